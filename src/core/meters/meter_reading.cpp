@@ -1,0 +1,22 @@
+#include "core/meters/meter_reading.hpp"
+
+namespace peakwell {
+
+void MeterReading::update(double newLevel, double time, double elapsed) {
+    level = newLevel;
+    const double current = peak.value_or(newLevel);
+    if (newLevel >= current) {
+        peak = newLevel;
+        holdUntil = time + peakHoldSeconds;
+        return;
+    }
+    if (time > holdUntil) {
+        const double decayed = current + elapsed * -peakFallPerSecond;
+        peak = newLevel > decayed ? newLevel : decayed;
+    } else {
+        // Keep a held peak; an absent peak cannot reach here (it became the level).
+        peak = current;
+    }
+}
+
+}  // namespace peakwell

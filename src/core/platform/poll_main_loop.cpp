@@ -1,0 +1,153 @@
+#include "core/platform/poll_main_loop.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "core/platform/descriptor_watchers.hpp"
+#include "core/platform/timer_queue.hpp"
+
+namespace peakwell {
+
+struct PollMainLoop::State {
+    SystemClock clock;
+    TimerQueue timers;
+    DescriptorWatchers descriptors;
+    std::mutex postedMutex;  // guards `posted`, filled from any thread
+    std::vector<std::function<void()>> posted;
+    int wake[2] = {-1, -1};
+    std::atomic<bool> stopped{false};
+
+    void wakeUp() const {
+        const char byte = 1;
+        [[maybe_unused]] auto written = ::write(wake[1], &byte, 1);
+    }
+};
+
+PollMainLoop::PollMainLoop() : state_(std::make_shared<State>()) {
+    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        state_->wake[0] = state_->wake[1] = -1;
+    }
+}
+
+PollMainLoop::~PollMainLoop() {
+    for (int fd : state_->wake) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+const Clock& PollMainLoop::clock() const { return state_->clock; }
+
+void PollMainLoop::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(state_->postedMutex);
+        state_->posted.push_back(std::move(work));
+    }
+    state_->wakeUp();
+}
+
+Cancellable PollMainLoop::runAfter(double seconds, std::function<void()> work) {
+    const auto id = state_->timers.add(state_->clock.now() + std::max(seconds, 0.0), 0, std::move(work));
+    return Cancellable([weak = std::weak_ptr<State>(state_), id] {
+        if (auto state = weak.lock()) state->timers.remove(id);
+    });
+}
+
+Cancellable PollMainLoop::repeatEvery(double seconds, std::function<void()> work) {
+    const auto id = state_->timers.add(state_->clock.now() + seconds, seconds, std::move(work));
+    return Cancellable([weak = std::weak_ptr<State>(state_), id] {
+        if (auto state = weak.lock()) state->timers.remove(id);
+    });
+}
+
+Cancellable PollMainLoop::watchReadable(int fd, std::function<void()> ready) {
+    const auto id = state_->descriptors.add(fd, POLLIN, std::move(ready));
+    return Cancellable([weak = std::weak_ptr<State>(state_), id] {
+        if (auto state = weak.lock()) state->descriptors.remove(id);
+    });
+}
+
+Cancellable PollMainLoop::watchWritable(int fd, std::function<void()> ready) {
+    const auto id = state_->descriptors.add(fd, POLLOUT, std::move(ready));
+    return Cancellable([weak = std::weak_ptr<State>(state_), id] {
+        if (auto state = weak.lock()) state->descriptors.remove(id);
+    });
+}
+
+bool PollMainLoop::turn(double until) {
+    auto state = state_;
+    if (state->stopped) return false;
+
+    double now = state->clock.now();
+    double wakeAt = until;
+    if (auto next = state->timers.nextDeadline()) wakeAt = std::min(wakeAt, *next);
+    {
+        std::lock_guard lock(state->postedMutex);
+        if (!state->posted.empty()) wakeAt = now;
+    }
+    const double wait = std::max(wakeAt - now, 0.0);
+    const int timeoutMs = static_cast<int>(std::min(std::ceil(wait * 1000.0), 3'600'000.0));
+
+    std::vector<pollfd> set;
+    set.push_back(pollfd{state->wake[0], POLLIN, 0});
+    state->descriptors.appendPollSet(set);
+    const int ready = ::poll(set.data(), set.size(), timeoutMs);
+    if (ready > 0) {
+        if (set[0].revents != 0) {
+            char drain[64];
+            while (::read(state->wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        state->descriptors.dispatch(set, 1);
+    }
+
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(state->postedMutex);
+        posted.swap(state->posted);
+    }
+    for (auto& work : posted) {
+        if (state->stopped) return false;
+        work();
+    }
+
+    now = state->clock.now();
+    while (!state->stopped) {
+        auto due = state->timers.takeDue(now);
+        if (!due) break;
+        (*due->work)();
+    }
+    return !state->stopped;
+}
+
+void PollMainLoop::run() {
+    state_->stopped = false;
+    while (turn(state_->clock.now() + 3600.0)) {
+    }
+}
+
+void PollMainLoop::runFor(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+bool PollMainLoop::runUntil(const std::function<bool()>& done, double seconds) {
+    state_->stopped = false;
+    const double until = state_->clock.now() + seconds;
+    while (!done() && state_->clock.now() < until) {
+        if (!turn(until)) break;
+    }
+    return done();
+}
+
+void PollMainLoop::stop() {
+    state_->stopped = true;
+    state_->wakeUp();
+}
+
+}  // namespace peakwell
