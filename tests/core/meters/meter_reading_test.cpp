@@ -46,6 +46,8 @@ struct DecayCase {
     double expectedPeak;
 };
 
+void PrintTo(const DecayCase& c, std::ostream* out) { *out << c.name; }
+
 class MeterReadingDecay : public ::testing::TestWithParam<DecayCase> {};
 
 TEST_P(MeterReadingDecay, HoldsThenFallsTwentyTwoDecibelsPerSecond) {
