@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "core/meters/channel_group.hpp"
+#include "core/meters/meter_reading.hpp"
+#include "core/platform/cancellable.hpp"
+#include "core/platform/main_loop.hpp"
+#include "core/platform/published.hpp"
+
+namespace peakwell {
+
+// The single source of current meter readings for everything that draws
+// meters. It republishes each new readings map and tracks which faders are
+// moving: a fader moves for 0.25 s after the last readings in which its
+// value changed. One expiry task on the main loop clears motion that has
+// run out, however many faders move.
+//
+// Create it with std::make_shared (the expiry task refers back weakly).
+// Main thread only; the loop's clock is the uptime clock.
+class MeterFeed : public std::enable_shared_from_this<MeterFeed> {
+public:
+    // Per group, channel index → uptime instant until which its fader moves.
+    using MotionMap = std::map<ChannelGroup, std::map<int, double>>;
+
+    static constexpr double faderMotionSeconds = 0.25;
+
+    explicit MeterFeed(MainLoop& loop);
+    MeterFeed(const MeterFeed&) = delete;
+    MeterFeed& operator=(const MeterFeed&) = delete;
+
+    const ObjectWillChange& objectWillChange() const { return objectWillChange_; }
+    // The readings last handed to update(), with their stream.
+    const Published<ReadingsMap>& readings() const { return readings_; }
+
+    // Takes a new readings map; an equal map changes nothing and notifies no one.
+    void update(ReadingsMap readings);
+    // Whether the channel's fader counts as moving right now.
+    bool isFaderMoving(ChannelGroup group, int channel) const;
+
+    const MotionMap& faderMotionUntil() const { return faderMotionUntil_; }
+    // Whether the expiry task is pending.
+    bool hasPendingMotionExpiry() const { return motionExpiry_.active(); }
+
+private:
+    void scheduleMotionExpiry();
+    void expireMotion();
+
+    MainLoop& loop_;
+    ObjectWillChange objectWillChange_;
+    Published<ReadingsMap> readings_;
+    MotionMap faderMotionUntil_;
+    Cancellable motionExpiry_;
+};
+
+}  // namespace peakwell
