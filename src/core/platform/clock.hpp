@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace peakwell {
 
 // Seconds on a monotonic clock. Every hold time, deadline and stream time in
@@ -17,15 +19,21 @@ public:
 };
 
 // A clock that only moves when told to; used by virtual-time loops and tests.
+// It may be read from any thread while the test thread moves it.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double start = 0.0) : now_(start) {}
-    double now() const override { return now_; }
-    void set(double seconds) { now_ = seconds; }
-    void advance(double seconds) { now_ += seconds; }
+    ManualClock(const ManualClock& other) : now_(other.now()) {}
+    ManualClock& operator=(const ManualClock& other) {
+        set(other.now());
+        return *this;
+    }
+    double now() const override { return now_.load(); }
+    void set(double seconds) { now_.store(seconds); }
+    void advance(double seconds) { now_.store(now_.load() + seconds); }
 
 private:
-    double now_;
+    std::atomic<double> now_;
 };
 
 }  // namespace peakwell

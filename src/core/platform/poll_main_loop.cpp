@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct PollMainLoop::State {
     int wake[2] = {-1, -1};
     std::atomic<bool> stopped{false};
 
+    ~State() {
+        for (int fd : wake) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+
     void wakeUp() const {
         const char byte = 1;
         [[maybe_unused]] auto written = ::write(wake[1], &byte, 1);
@@ -36,11 +43,8 @@ PollMainLoop::PollMainLoop() : state_(std::make_shared<State>()) {
     }
 }
 
-PollMainLoop::~PollMainLoop() {
-    for (int fd : state_->wake) {
-        if (fd >= 0) ::close(fd);
-    }
-}
+// The wake-up pipe closes with the state, which a running turn keeps alive.
+PollMainLoop::~PollMainLoop() = default;
 
 const Clock& PollMainLoop::clock() const { return state_->clock; }
 
@@ -112,14 +116,20 @@ bool PollMainLoop::turn(double until) {
         std::lock_guard lock(state->postedMutex);
         posted.swap(state->posted);
     }
-    for (auto& work : posted) {
-        if (state->stopped) return false;
-        work();
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        if (state->stopped) {
+            // Work not yet run stays queued, ahead of anything posted since.
+            std::lock_guard lock(state->postedMutex);
+            state->posted.insert(state->posted.begin(), std::make_move_iterator(posted.begin() + i),
+                                 std::make_move_iterator(posted.end()));
+            return false;
+        }
+        posted[i]();
     }
 
     now = state->clock.now();
     while (!state->stopped) {
-        auto due = state->timers.takeDue(now);
+        auto due = state->timers.takeDue(now, now);
         if (!due) break;
         (*due->work)();
     }

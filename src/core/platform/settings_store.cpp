@@ -46,15 +46,36 @@ std::optional<SettingsValue> valueFromJson(const Json& json) {
     }
 }
 
-Json jsonFromValue(const SettingsValue& value) {
+std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A double as JSON: the shortest text that reads back to the same value,
+// always with a fraction ("1.0", "0.25", "1.0e+20") so that it reloads as a
+// double. JSON has no infinities or NaN; those are written as null.
+std::string doubleText(double value) {
+    if (!std::isfinite(value)) return "null";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos) {
+        const auto exponent = text.find('e');
+        text.insert(exponent == std::string::npos ? text.size() : exponent, ".0");
+    }
+    return text;
+}
+
+std::string valueText(const SettingsValue& value) {
     return std::visit(
-        [](const auto& held) -> Json {
+        [](const auto& held) -> std::string {
             using T = std::decay_t<decltype(held)>;
             if constexpr (std::is_same_v<T, double>) {
-                // JSON has no infinities or NaN; keep the file readable.
-                if (!std::isfinite(held)) return Json(nullptr);
+                return doubleText(held);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return held ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return std::to_string(held);
+            } else {
+                return jsonText(Json(held));
             }
-            return Json(held);
         },
         value);
 }
@@ -90,41 +111,61 @@ std::filesystem::path SettingsStore::standardLocation() {
 
 void SettingsStore::load() {
     values_.clear();
+    foreign_.clear();
     std::ifstream in(*file_, std::ios::binary);
     if (!in) return;  // a missing file is an empty store
     std::stringstream buffer;
     buffer << in.rdbuf();
     in.close();
 
-    Json parsed = Json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-    bool usable = parsed.is_object();
-    std::map<std::string, SettingsValue> values;
-    if (usable) {
-        for (const auto& [key, json] : parsed.items()) {
-            if (json.is_null()) continue;  // a non-finite double written earlier
-            auto value = valueFromJson(json);
-            if (!value) {
-                usable = false;
-                break;
-            }
-            values.emplace(key, std::move(*value));
-        }
-    }
-    if (!usable) {
-        std::error_code ignored;
+    const Json parsed = Json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) {
+        std::error_code error;
         std::filesystem::path aside = *file_;
         aside += ".corrupt";
-        std::filesystem::rename(*file_, aside, ignored);
+        std::filesystem::rename(*file_, aside, error);
+        if (error) {
+            // Never write over a file we could not read and could not keep.
+            writesBlocked_ = true;
+            lastWriteError_ = "the unreadable settings file could not be moved aside: " + error.message();
+        }
         return;
     }
-    values_ = std::move(values);
+    for (const auto& [key, json] : parsed.items()) {
+        if (auto value = valueFromJson(json)) {
+            values_.emplace(key, std::move(*value));
+        } else {
+            foreign_.emplace(key, jsonText(json));
+        }
+    }
 }
 
 void SettingsStore::save() {
     if (!file_) return;
-    Json root = Json::object();
-    for (const auto& [key, value] : values_) root[key] = jsonFromValue(value);
-    const std::string text = root.dump(2) + "\n";
+    if (writesBlocked_) return;
+
+    // One member per line, keys in order, each value in its JSON type.
+    std::string text = "{";
+    bool first = true;
+    auto member = [&](const std::string& key, const std::string& value) {
+        text += first ? "\n  " : ",\n  ";
+        first = false;
+        text += jsonText(Json(key));
+        text += ": ";
+        text += value;
+    };
+    auto value = values_.begin();
+    auto foreign = foreign_.begin();
+    while (value != values_.end() || foreign != foreign_.end()) {
+        if (foreign == foreign_.end() || (value != values_.end() && value->first < foreign->first)) {
+            member(value->first, valueText(value->second));
+            ++value;
+        } else {
+            member(foreign->first, foreign->second);
+            ++foreign;
+        }
+    }
+    text += first ? "}\n" : "\n}\n";
 
     std::error_code error;
     std::filesystem::create_directories(file_->parent_path(), error);
@@ -143,10 +184,18 @@ void SettingsStore::save() {
         ::unlink(temporary.c_str());
         return;
     }
+    // Make the rename itself durable.
+    const auto folder = file_->parent_path().empty() ? std::filesystem::path(".") : file_->parent_path();
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
     lastWriteError_.reset();
 }
 
 void SettingsStore::store(const std::string& key, SettingsValue value) {
+    foreign_.erase(key);
     values_[key] = std::move(value);
     save();
 }

@@ -18,7 +18,11 @@ using SettingsValue = std::variant<std::string, std::int64_t, double, bool, std:
 // disk at once and atomically (temporary file, fsync, rename), so a crash
 // never leaves a half-written file and nothing needs saving at shutdown.
 // A file that cannot be read as such an object counts as empty and is moved
-// aside to "<file>.corrupt" rather than overwritten.
+// aside to "<file>.corrupt" rather than overwritten (if it cannot be moved,
+// the store keeps its values in memory only). Integers are written without
+// a fraction and doubles always with one, so types survive a reload.
+// Members this store cannot hold (objects, null, mixed arrays), for example
+// from a hand edit, are not readable but are kept in the file as they are.
 //
 // All reads and writes happen on the main thread.
 class SettingsStore {
@@ -57,7 +61,9 @@ private:
 
     std::optional<std::filesystem::path> file_;
     std::map<std::string, SettingsValue> values_;
+    std::map<std::string, std::string> foreign_;  // unreadable members, as JSON text
     std::optional<std::string> lastWriteError_;
+    bool writesBlocked_ = false;  // an unparsable file could not be moved aside
 };
 
 }  // namespace peakwell

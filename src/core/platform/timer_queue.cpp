@@ -1,5 +1,7 @@
 #include "core/platform/timer_queue.hpp"
 
+#include <cmath>
+
 namespace peakwell {
 
 TimerQueue::Id TimerQueue::add(double deadline, double interval, std::function<void()> work) {
@@ -22,7 +24,7 @@ std::optional<double> TimerQueue::nextDeadline() const {
     return entries_.begin()->first.first;
 }
 
-std::optional<TimerQueue::Due> TimerQueue::takeDue(double limit) {
+std::optional<TimerQueue::Due> TimerQueue::takeDue(double limit, double now) {
     if (entries_.empty()) return std::nullopt;
     auto first = entries_.begin();
     const double deadline = first->first.first;
@@ -32,7 +34,9 @@ std::optional<TimerQueue::Due> TimerQueue::takeDue(double limit) {
     keys_.erase(entry.id);
     auto work = entry.work;
     if (entry.interval > 0) {
-        const Key key{deadline + entry.interval, sequence_++};
+        double next = deadline + entry.interval;
+        if (next < now) next += std::floor((now - next) / entry.interval + 1) * entry.interval;
+        const Key key{next, sequence_++};
         keys_.emplace(entry.id, key);
         entries_.emplace(key, std::move(entry));
     }

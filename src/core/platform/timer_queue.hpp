@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,7 +34,11 @@ public:
     // Takes the earliest entry whose deadline is at or before `limit`. A
     // repeating entry is rescheduled at once, so its work may cancel it. The
     // caller runs the work (outside any lock it holds).
-    std::optional<Due> takeDue(double limit);
+    //
+    // A repeating entry that has fallen behind `now` by more than one interval
+    // (the loop was blocked or the machine asleep) fires once and then skips
+    // the missed intervals, keeping its phase, instead of firing for each.
+    std::optional<Due> takeDue(double limit, double now = -std::numeric_limits<double>::infinity());
 
 private:
     struct Entry {

@@ -1,0 +1,41 @@
+#include "core/display/draw_command.hpp"
+
+#include <type_traits>
+
+namespace peakwell {
+
+namespace {
+
+Rect moved(Rect rect, double dx, double dy) {
+    rect.x += dx;
+    rect.y += dy;
+    return rect;
+}
+
+Point moved(Point point, double dx, double dy) { return {point.x + dx, point.y + dy}; }
+
+}  // namespace
+
+DrawCommand translated(const DrawCommand& command, double dx, double dy) {
+    return std::visit(
+        [dx, dy](auto copy) -> DrawCommand {
+            using T = decltype(copy);
+            if constexpr (std::is_same_v<T, FillRect> || std::is_same_v<T, FillRoundedRect> ||
+                          std::is_same_v<T, PushClip>) {
+                copy.rect = moved(copy.rect, dx, dy);
+            } else if constexpr (std::is_same_v<T, FillTriangle>) {
+                for (auto& point : copy.points) point = moved(point, dx, dy);
+            } else if constexpr (std::is_same_v<T, DrawText>) {
+                copy.position = moved(copy.position, dx, dy);
+            }
+            return copy;
+        },
+        command);
+}
+
+void appendTranslated(DisplayList& into, const DisplayList& from, double dx, double dy) {
+    into.reserve(into.size() + from.size());
+    for (const auto& command : from) into.push_back(translated(command, dx, dy));
+}
+
+}  // namespace peakwell

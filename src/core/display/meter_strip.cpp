@@ -1,0 +1,216 @@
+#include "core/display/meter_strip.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/display/meter_palette.hpp"
+
+namespace peakwell {
+
+namespace {
+
+constexpr const char* emDash = "\u2014";
+constexpr const char* minusInfinity = "\u2212\u221e";
+
+// Clamps to 0 … 1; not-a-number gives 0.
+double unit(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, 0.0, 1.0);
+}
+
+// printf's "%.1f" (or "%+.1f" when `signed`), independent of the process
+// locale, with zero of either sign written as positive zero.
+std::string oneDecimal(double value, bool alwaysSigned) {
+    if (value == 0) value = 0.0;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    std::string text(buffer, result.ptr);
+    if (alwaysSigned && !std::signbit(value)) text.insert(text.begin(), '+');
+    return text;
+}
+
+bool isMinusInfinity(double value) { return value == -std::numeric_limits<double>::infinity(); }
+
+}  // namespace
+
+double MeterStrip::meterFraction(double dbfs) { return unit((dbfs + 60) / 60); }
+
+double MeterStrip::faderFraction(std::optional<double> db) {
+    if (!db) return 0;
+    return unit((*db + 65) / 71);
+}
+
+std::string MeterStrip::levelText(std::optional<double> dbfs) {
+    if (!dbfs) return emDash;
+    if (isMinusInfinity(*dbfs)) return minusInfinity;
+    return oneDecimal(*dbfs, false);
+}
+
+std::optional<std::string> MeterStrip::faderText(std::optional<double> db) {
+    if (!db) return std::nullopt;
+    if (isMinusInfinity(*db)) return std::string(minusInfinity);
+    return oneDecimal(*db, true);
+}
+
+MeterStrip::Parts MeterStrip::parts(Size size) const {
+    Parts result;
+    double top = 0;
+    if (showsChannelNumber(readouts)) {
+        result.numberLine = Rect{0, 0, size.width, channelNumberHeight};
+        top = channelNumberHeight + partSpacing;
+    }
+    const bool full = readouts == MeterReadouts::full;
+    const double below = full ? 2 * (partSpacing + readoutLineHeight) : 0;
+    result.meterArea = {0, top, size.width, std::max(size.height - top - below, 0.0)};
+    if (full) {
+        result.levelLine = Rect{0, result.meterArea.maxY() + partSpacing, size.width, readoutLineHeight};
+        result.faderLine = Rect{0, result.levelLine->maxY() + partSpacing, size.width, readoutLineHeight};
+    }
+    return result;
+}
+
+Rect MeterStrip::track(Size meterArea, MeterReadouts readouts) {
+    const double width = meterArea.width;
+    double bar = std::min(MeterModel::meterWidthRatio * width, maximumMeterWidth);
+    bar = std::max(bar, MeterModel::compactMeterWidth);
+    bar = std::min(bar, width);
+    double x = (width - bar) / 2;
+    double shift = 0;
+    if (showsChannelNumber(readouts) && width < 10) {
+        if (bar > 0.4 * width) {
+            bar = 0.4 * width;
+            x = (width - bar) / 2;
+        }
+        shift = -std::min(x, 0.75);
+    }
+    return {x + shift, trackInset, bar, std::max(meterArea.height - 2 * trackInset, 1.0)};
+}
+
+std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidth, std::optional<double> db,
+                                                     bool isMoving) {
+    const bool narrow = stripWidth < 10;
+    const double gap = narrow ? 0.4 : std::min(0.3 * track.width, 2.0);
+    const double room = stripWidth - track.maxX() - gap;
+    const double preferred = std::clamp(track.width * 6 / 7, 2.5, 6.0);
+    const double size = std::min(preferred, room);
+    if (!(size >= (narrow ? 1.5 : 2.0))) return std::nullopt;
+    const double y = track.maxY() - track.height * faderFraction(db);
+    const double x0 = track.maxX() + gap;
+    const Color color = !db ? meter_palette::faderAbsent
+                            : (isMoving ? meter_palette::faderMoving : meter_palette::faderResting);
+    return FillTriangle{{Point{x0, y}, Point{x0 + size, y - size / 2}, Point{x0 + size, y + size / 2}}, color};
+}
+
+MeterStrip::Meter MeterStrip::meter(Size size) const {
+    const Rect area = parts(size).meterArea;
+    Meter result;
+    Rect trackRect = track(area.size(), readouts);
+    trackRect.y += area.y;
+    result.track = trackRect;
+    result.cornerRadius = std::min(0.5 * trackRect.width, 0.65);
+    const double bottom = trackRect.maxY();
+    const double height = trackRect.height;
+
+    if (level && *level > -60) {
+        const double fraction = meterFraction(*level);
+        const double barHeight = fraction * height;
+        result.levelBar = Rect{trackRect.x, bottom - barHeight, trackRect.width, barHeight};
+        // The fill shows the colour of each height it covers: hard stops of
+        // a gradient spanning the whole track.
+        struct Band {
+            double from;
+            double to;
+            Color color;
+        };
+        const Band bands[] = {{0, meter_palette::greenBandEnd, meter_palette::levelGreen},
+                              {meter_palette::greenBandEnd, meter_palette::yellowBandEnd, meter_palette::levelYellow},
+                              {meter_palette::yellowBandEnd, 1, meter_palette::levelRed}};
+        for (const Band& band : bands) {
+            const double top = std::min(fraction, band.to);
+            if (top <= band.from) break;
+            const double y = bottom - top * height;
+            result.levelBands.push_back({{trackRect.x, y, trackRect.width, (top - band.from) * height}, band.color});
+        }
+    }
+    if (peak && *peak > -60) {
+        const double y = bottom - meterFraction(*peak) * height;
+        result.peakLine = Rect{trackRect.x, y - peakLineHeight / 2, trackRect.width, peakLineHeight};
+    }
+    if (showsChannelNumber(readouts)) {
+        result.faderMarker = faderMarker(trackRect, size.width, fader, isFaderMoving);
+    }
+    return result;
+}
+
+DisplayList MeterStrip::draw(Size size) const {
+    DisplayList list;
+    appendDrawing(list, size);
+    return list;
+}
+
+void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double dy) const {
+    const Parts layout = parts(size);
+    const Meter drawing = meter(size);
+    auto moved = [dx, dy](Rect rect) {
+        rect.x += dx;
+        rect.y += dy;
+        return rect;
+    };
+    auto centre = [dx, dy](const Rect& line) { return Point{line.midX() + dx, line.midY() + dy}; };
+
+    if (layout.numberLine) {
+        into.push_back(DrawText{.text = std::to_string(number),
+                                .font = TextFont::monospaced(channelNumberFontSize, FontWeight::semibold),
+                                .color = meter_palette::channelNumber,
+                                .position = centre(*layout.numberLine),
+                                .anchor = TextAnchor::center,
+                                .maxWidth = layout.numberLine->width,
+                                .minimumScaleFactor = minimumTextScale});
+    }
+    into.push_back(FillRoundedRect{moved(drawing.track), drawing.cornerRadius, meter_palette::trackBackground});
+    if (!drawing.levelBands.empty()) {
+        into.push_back(PushClip{moved(drawing.track), drawing.cornerRadius});
+        for (const FillRect& band : drawing.levelBands) into.push_back(FillRect{moved(band.rect), band.color});
+        into.push_back(PopClip{});
+    }
+    if (drawing.peakLine) into.push_back(FillRect{moved(*drawing.peakLine), meter_palette::peakLine});
+    if (drawing.faderMarker) into.push_back(translated(*drawing.faderMarker, dx, dy));
+
+    const double textWidth = std::max(size.width - 2 * readoutPadding, 0.0);
+    if (layout.levelLine) {
+        into.push_back(DrawText{.text = levelText(level),
+                                .font = TextFont::monospaced(readoutFontSize),
+                                .color = meter_palette::levelText,
+                                .position = centre(*layout.levelLine),
+                                .anchor = TextAnchor::center,
+                                .maxWidth = textWidth,
+                                .minimumScaleFactor = minimumTextScale});
+    }
+    if (layout.faderLine) {
+        if (auto text = faderText(fader)) {
+            into.push_back(DrawText{.text = std::move(*text),
+                                    .font = TextFont::monospaced(readoutFontSize),
+                                    .color = meter_palette::faderText,
+                                    .position = centre(*layout.faderLine),
+                                    .anchor = TextAnchor::center,
+                                    .maxWidth = textWidth,
+                                    .minimumScaleFactor = minimumTextScale});
+        }
+    }
+}
+
+std::string MeterStrip::accessibilityLabel() const {
+    return std::string(channel_group::rawValue(group)) + " channel " + std::to_string(number);
+}
+
+std::string MeterStrip::accessibilityValue() const {
+    std::string value = level ? oneDecimal(*level, false) + " dBFS" : "Level unavailable";
+    if (showsChannelNumber(readouts)) {
+        value += fader ? ", fader " + oneDecimal(*fader, true) + " dB" : ", fader unavailable";
+    }
+    return value;
+}
+
+}  // namespace peakwell

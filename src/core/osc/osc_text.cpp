@@ -1,0 +1,152 @@
+#include "core/osc/osc_text.hpp"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace peakwell::osc_text {
+
+namespace {
+
+// Decodes the scalar at `position` of valid UTF-8 text and its byte length.
+// Malformed bytes count as one character each, so nothing can overrun.
+std::size_t scalarLength(std::string_view text, std::size_t position, char32_t& scalar) {
+    const auto lead = static_cast<unsigned char>(text[position]);
+    std::size_t length = 1;
+    char32_t value = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    }
+    if (position + length > text.size()) {
+        scalar = lead;
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[position + i]);
+        if ((next & 0xC0) != 0x80) {
+            scalar = lead;
+            return 1;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    scalar = value;
+    return length;
+}
+
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Plain decimal notation for magnitudes from 1e-4 up to the last integer the
+// type holds exactly (2^24 for float, 2^53 for double), exponential outside;
+// the digits are the shortest that read back as the same value.
+template <class Float>
+std::string shortestText(Float value, Float exponentialFrom) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    const Float magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= Float(1e-4) && magnitude < exponentialFrom);
+    char buffer[512];  // the longest plain double below 2^53 and the longest exponential both fit
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string text(buffer, result.ptr);
+    if (plain && text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        char32_t scalar;
+        const std::size_t length = scalarLength(text, start, scalar);
+        if (!isWhiteSpace(scalar)) break;
+        start += length;
+    }
+    std::size_t end = start;  // end of the last character that is not white space
+    std::size_t position = start;
+    while (position < text.size()) {
+        char32_t scalar;
+        const std::size_t length = scalarLength(text, position, scalar);
+        position += length;
+        if (!isWhiteSpace(scalar)) end = position;
+    }
+    return text.substr(start, end - start);
+}
+
+std::string_view prefixCharacters(std::string_view text, std::size_t count) {
+    if (text.size() <= count) return text;  // never more characters than bytes
+    std::size_t position = 0;
+    for (std::size_t taken = 0; taken < count && position < text.size(); ++taken) {
+        char32_t scalar;
+        position += scalarLength(text, position, scalar);
+    }
+    return text.substr(0, position);
+}
+
+std::optional<long> parseDecimal(std::string_view text) {
+    std::size_t position = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        position = 1;
+    }
+    if (position == text.size()) return std::nullopt;
+    long value = 0;
+    for (; position < text.size(); ++position) {
+        const char c = text[position];
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value <= (LONG_MAX - 9) / 10) value = value * 10 + (c - '0');
+        else value = LONG_MAX;
+    }
+    return negative ? -value : value;
+}
+
+bool isDecimal(std::string_view text) { return parseDecimal(text).has_value(); }
+
+std::string floatText(float value) { return shortestText(value, 16777216.0f); }
+std::string floatText(double value) { return shortestText(value, 9007199254740992.0); }
+
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    std::size_t position = 0;
+    while (position < text.size()) {
+        char32_t scalar;
+        const std::size_t length = scalarLength(text, position, scalar);
+        switch (scalar) {
+            case U'"': result += "\\\""; break;
+            case U'\\': result += "\\\\"; break;
+            case U'\n': result += "\\n"; break;
+            case U'\r': result += "\\r"; break;
+            case U'\t': result += "\\t"; break;
+            case U'\0': result += "\\0"; break;
+            default:
+                if (scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F)) {
+                    result += "\\u{";
+                    if (scalar >= 0x10) result += hex[(scalar >> 4) & 0xF];
+                    result += hex[scalar & 0xF];
+                    result += '}';
+                } else {
+                    result.append(text.substr(position, length));
+                }
+        }
+        position += length;
+    }
+    result += '"';
+    return result;
+}
+
+}  // namespace peakwell::osc_text

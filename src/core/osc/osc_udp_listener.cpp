@@ -1,0 +1,264 @@
+#include "core/osc/osc_udp_listener.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/osc/osc_fader_request.hpp"
+#include "core/osc/osc_packet.hpp"
+#include "core/osc/osc_text.hpp"
+#include "core/platform/serial_queue.hpp"
+
+namespace peakwell {
+
+namespace {
+
+// The system's text for an errno value, from whichever strerror_r the C
+// library offers (the GNU one returns the text, the POSIX one fills the buffer).
+[[maybe_unused]] std::string errorText(int result, const char* buffer) {
+    return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(result);
+}
+[[maybe_unused]] std::string errorText(const char* result, const char*) { return std::string(result); }
+
+std::string systemErrorText(int error) {
+    char buffer[256] = {};
+    return errorText(::strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+std::string failureText(const std::string& step, int error) { return step + " failed. " + systemErrorText(error); }
+
+std::uint8_t firstOctet(std::uint32_t networkOrderAddress) {
+    return static_cast<std::uint8_t>(ntohl(networkOrderAddress) >> 24);
+}
+
+// Whether some local interface broadcasts to `address`. When the interfaces
+// cannot be listed, nothing counts as a broadcast address.
+bool isInterfaceBroadcastAddress(std::uint32_t address) {
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && !found; entry = entry->ifa_next) {
+        if ((entry->ifa_flags & IFF_BROADCAST) == 0) continue;
+        const sockaddr* broadcast = entry->ifa_broadaddr;
+        if (broadcast == nullptr || broadcast->sa_family != AF_INET) continue;
+        sockaddr_in ipv4;
+        std::memcpy(&ipv4, broadcast, sizeof ipv4);
+        found = ipv4.sin_addr.s_addr == address;
+    }
+    ::freeifaddrs(interfaces);
+    return found;
+}
+
+}  // namespace
+
+struct OSCUDPListener::Receiver {
+    std::shared_ptr<SerialQueue::ReadSource> source;
+    std::uint16_t port = 0;
+    std::uint32_t hostAddress = 0;  // network byte order
+    DatagramHandler onDatagram;
+    StateHandler onState;
+};
+
+std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationIdentifier) {
+    return std::make_shared<OSCUDPListener>(std::move(applicationIdentifier));
+}
+
+OSCUDPListener::OSCUDPListener(std::string applicationIdentifier)
+    : label_(std::move(applicationIdentifier) + ".osc"),
+      buffer_(new std::uint8_t[bufferSize]()),
+      queue_(std::make_unique<SerialQueue>(label_)) {}
+
+OSCUDPListener::~OSCUDPListener() {
+    // Nobody else refers to the listener any more, so its fields are ours.
+    // Cancelling the source queues its cancel handler, which closes the
+    // socket and, finding the listener gone, starts nothing; shutting the
+    // queue down runs it before the thread ends.
+    pendingRequest_.reset();
+    if (receiver_) receiver_->source->cancel();
+    queue_->shutdown();
+}
+
+void OSCUDPListener::start(std::uint16_t port, std::string totalMixHost, DatagramHandler onDatagram,
+                           StateHandler onState) {
+    submitStart(Request{port, std::move(totalMixHost), std::move(onDatagram), std::move(onState)});
+}
+
+void OSCUDPListener::start(std::uint16_t port, DatagramHandler onDatagram, StateHandler onState) {
+    start(port, defaultHost, std::move(onDatagram), std::move(onState));
+}
+
+void OSCUDPListener::submitStart(Request request) {
+    queue_->async([weak = weak_from_this(), request = std::move(request)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pendingRequest_ = std::move(request);
+        if (self->receiver_) {
+            // The cancel handler closes the socket, then starts the pending request.
+            self->receiver_->source->cancel();
+        } else {
+            startPendingRequest(self);
+        }
+    });
+}
+
+void OSCUDPListener::stop() {
+    queue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pendingRequest_.reset();
+        if (self->receiver_) self->receiver_->source->cancel();
+    });
+}
+
+void OSCUDPListener::report(const StateHandler& onState, const State& state) {
+    if (onState) onState(state);
+}
+
+void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& self) {
+    if (!self->pendingRequest_) return;
+    Request request = std::move(*self->pendingRequest_);
+    self->pendingRequest_.reset();
+
+    if (request.port == 0) {
+        self->report(request.onState, State::failed("A UDP port between 1 and 65535 is required."));
+        return;
+    }
+    const auto host = hostAddress(request.totalMixHost);
+    if (!host) {
+        self->report(request.onState, State::failed("Enter a valid IPv4 address for the TotalMix FX host."));
+        return;
+    }
+
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (descriptor < 0) {
+        const int error = errno;
+        self->report(request.onState, State::failed(failureText("Opening the UDP socket", error)));
+        return;
+    }
+    if (::fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0 || ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        self->report(request.onState, State::failed(failureText("Configuring the UDP socket", error)));
+        return;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(request.port);
+    local.sin_addr.s_addr = bindAddress(*host);
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        self->report(request.onState,
+                     State::failed(failureText("Binding UDP port " + std::to_string(request.port), error)));
+        return;
+    }
+
+    std::weak_ptr<OSCUDPListener> weak = self;
+    auto source = self->queue_->makeReadSource(
+        descriptor, [weak] { readAvailable(weak); }, [weak, descriptor] { receiverCancelled(weak, descriptor); });
+    self->receiver_ = std::make_unique<Receiver>(
+        Receiver{source, request.port, *host, std::move(request.onDatagram), request.onState});
+    source->resume();
+    self->report(request.onState, State::ready());
+}
+
+void OSCUDPListener::readAvailable(const std::weak_ptr<OSCUDPListener>& weak) {
+    for (int read = 0; read < readsPerEvent; ++read) {
+        auto self = weak.lock();
+        if (!self || !self->receiver_ || self->receiver_->source->isCancelled()) return;
+        Receiver& receiver = *self->receiver_;
+
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const ssize_t received = ::recvfrom(receiver.source->handle(), self->buffer_.get(), bufferSize, 0,
+                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (received < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            receiver.source->cancel();
+            self->report(receiver.onState, State::failed(failureText("Reading a UDP datagram", error)));
+            return;
+        }
+        if (senderLength == sizeof(sockaddr_in) && sender.sin_family == AF_INET &&
+            sender.sin_addr.s_addr == receiver.hostAddress && receiver.onDatagram) {
+            receiver.onDatagram(std::span<const std::uint8_t>(self->buffer_.get(), static_cast<std::size_t>(received)));
+        }
+    }
+}
+
+void OSCUDPListener::receiverCancelled(const std::weak_ptr<OSCUDPListener>& weak, int descriptor) {
+    // Close first, so a restart on the same port binds only after the old socket is gone.
+    ::close(descriptor);
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->receiver_ && self->receiver_->source->handle() == descriptor) self->receiver_.reset();
+    startPendingRequest(self);
+}
+
+void OSCUDPListener::requestFaderSnapshot(const OSCFaderRequest& request, std::uint16_t totalMixPort) {
+    if (!request.isSendable(totalMixPort)) return;
+    queue_->async([weak = weak_from_this(), addresses = request.addresses(), totalMixPort] {
+        auto self = weak.lock();
+        if (!self || !self->receiver_ || self->receiver_->source->isCancelled()) return;
+        const Receiver& receiver = *self->receiver_;
+        const auto destination = requestDestination(receiver.hostAddress, receiver.port, totalMixPort);
+        if (!destination) return;
+        for (const auto& address : addresses) sendSnapshotRequest(address, *destination, receiver.source->handle());
+    });
+}
+
+void OSCUDPListener::sendSnapshotRequest(const std::string& address, const sockaddr_in& destination, int descriptor) {
+    const auto bytes = OSCPacket::encode(OSCFaderRequest::message(address));
+    if (!bytes) return;
+    // A failed send is neither retried nor reported; the request schedule retries.
+    [[maybe_unused]] const auto sent = ::sendto(descriptor, bytes->data(), bytes->size(), 0,
+                                                reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+}
+
+void OSCUDPListener::performOnQueue(std::function<void()> work) { queue_->async(std::move(work)); }
+
+const std::string& OSCUDPListener::queueLabel() const { return label_; }
+
+std::optional<std::uint32_t> OSCUDPListener::hostAddress(std::string_view host) {
+    const std::string_view text = osc_text::trimmed(host);
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    const std::string terminated(text);
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, terminated.c_str(), &parsed) != 1) return std::nullopt;
+    const std::uint8_t first = firstOctet(parsed.s_addr);
+    if (first == 0 || first >= 224) return std::nullopt;
+    if (isInterfaceBroadcastAddress(parsed.s_addr)) return std::nullopt;
+    return parsed.s_addr;
+}
+
+bool OSCUDPListener::isValidHost(std::string_view host) { return hostAddress(host).has_value(); }
+
+bool OSCUDPListener::isLoopbackHost(std::string_view host) {
+    const auto address = hostAddress(host);
+    return address && firstOctet(*address) == 127;
+}
+
+std::uint32_t OSCUDPListener::bindAddress(std::uint32_t hostAddress) {
+    return firstOctet(hostAddress) == 127 ? htonl(INADDR_LOOPBACK) : htonl(INADDR_ANY);
+}
+
+std::optional<sockaddr_in> OSCUDPListener::requestDestination(std::uint32_t hostAddress, std::uint16_t boundPort,
+                                                              std::uint16_t totalMixPort) {
+    if (totalMixPort == 0) return std::nullopt;
+    if (OSCFaderRequest::reachesOwnSocket(totalMixPort, boundPort, hostAddress)) return std::nullopt;
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(totalMixPort);
+    destination.sin_addr.s_addr = hostAddress;
+    return destination;
+}
+
+}  // namespace peakwell

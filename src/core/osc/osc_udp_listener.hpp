@@ -1,0 +1,148 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace peakwell {
+
+class SerialQueue;
+struct OSCFaderRequest;
+
+// The program's single UDP socket: bound to the receive port the mixer sends
+// its Global OSC output to, it hands every datagram from the configured mixer
+// host to its owner as raw bytes, and it sends the owner's fader requests to
+// the mixer's incoming port, so requests leave from the receive port.
+//
+// All socket work happens on the listener's own serial queue (one thread).
+// start(), stop() and requestFaderSnapshot() may be called from any thread;
+// they only submit work. A new start() closes the running socket before the
+// new one is bound. Failures are reported as a State carrying a ready-to-show
+// message.
+//
+// Always owned by a std::shared_ptr (use create()): the queue's handlers refer
+// back to the listener weakly, so a released listener is never revived by a
+// late event. Releasing it closes the socket and joins the queue's thread.
+class OSCUDPListener : public std::enable_shared_from_this<OSCUDPListener> {
+public:
+    // The mixer host used when none is given, and the default of the
+    // connection preferences.
+    static constexpr const char* defaultHost = "127.0.0.1";
+    // The identifier the queue label is built from ("peakwell" + ".osc").
+    static constexpr const char* defaultApplicationIdentifier = "peakwell";
+    // The largest UDP payload over IPv4; the size of the one receive buffer.
+    static constexpr std::size_t bufferSize = 65'507;
+    // The most reads made for one readiness event of the socket.
+    static constexpr int readsPerEvent = 64;
+
+    // What the listener reports: failed with a ready-to-show message, or ready.
+    struct State {
+        enum class Case { failed, ready };
+
+        Case kind = Case::ready;
+        std::string message;  // the failure's text; empty when ready
+
+        static State ready() { return State{Case::ready, {}}; }
+        static State failed(std::string message) { return State{Case::failed, std::move(message)}; }
+
+        bool isReady() const { return kind == Case::ready; }
+        bool isFailed() const { return kind == Case::failed; }
+
+        // Same case and, when failed, the same message.
+        bool operator==(const State& other) const {
+            return kind == other.kind && (kind == Case::ready || message == other.message);
+        }
+    };
+
+    // Receives each accepted datagram, on the listener's queue. The bytes are
+    // only valid during the call; copy them to keep them. May be empty.
+    using DatagramHandler = std::function<void(std::span<const std::uint8_t>)>;
+    // Receives every state report, on the listener's queue.
+    using StateHandler = std::function<void(const State&)>;
+
+    // One start: the port to bind, the mixer host as the user typed it, and
+    // the owner's callbacks (which must be safe to call from the queue).
+    struct Request {
+        std::uint16_t port = 0;
+        std::string totalMixHost = defaultHost;
+        DatagramHandler onDatagram;
+        StateHandler onState;
+    };
+
+    // The queue's label is `applicationIdentifier` followed by ".osc".
+    static std::shared_ptr<OSCUDPListener> create(std::string applicationIdentifier = defaultApplicationIdentifier);
+
+    explicit OSCUDPListener(std::string applicationIdentifier = defaultApplicationIdentifier);
+    ~OSCUDPListener();
+    OSCUDPListener(const OSCUDPListener&) = delete;
+    OSCUDPListener& operator=(const OSCUDPListener&) = delete;
+
+    // Replaces the running socket (if any) with one bound to `port`; returns
+    // at once. The new request's onState receives `ready` or `failed(...)`.
+    void start(std::uint16_t port, std::string totalMixHost, DatagramHandler onDatagram, StateHandler onState);
+    // The same with the default host.
+    void start(std::uint16_t port, DatagramHandler onDatagram, StateHandler onState);
+    // Closes the socket and forgets any pending start; returns at once.
+    void stop();
+
+    // Sends one request message per channel ("/sendchan/<group>/<n>") and one
+    // for the submix ("/sendsubmix/<s>"), each with the float 1.0, from the
+    // open socket to the mixer host at `totalMixPort`. Validated at once on
+    // the calling thread (port 0 or numbers outside 0 ... 1023 send nothing);
+    // sent on the queue. Nothing is sent without an open socket, nor when the
+    // destination would be this socket itself (a loopback host and the
+    // socket's own port). Send errors are ignored.
+    void requestFaderSnapshot(const OSCFaderRequest& request, std::uint16_t totalMixPort);
+
+    // The listener's queue: runs `work` after everything submitted before it.
+    // Lets an owner (or a test) order its own work with the socket's.
+    void performOnQueue(std::function<void()> work);
+    // The queue's label ("peakwell.osc").
+    const std::string& queueLabel() const;
+
+    // The host text to its IPv4 address in network byte order (as inet_pton
+    // stores it), or nothing. Leading and trailing white space and line
+    // breaks are ignored; only a dotted IPv4 address is accepted; 0.x.x.x,
+    // multicast, the reserved range, 255.255.255.255 and the broadcast
+    // address of any local interface are refused.
+    static std::optional<std::uint32_t> hostAddress(std::string_view host);
+    // True when hostAddress() accepts the text.
+    static bool isValidHost(std::string_view host);
+    // True when hostAddress() accepts the text and its first octet is 127.
+    static bool isLoopbackHost(std::string_view host);
+    // The local address the socket binds for a mixer address (network byte
+    // order): 127.0.0.1 for a loopback mixer, the wildcard 0.0.0.0 otherwise.
+    static std::uint32_t bindAddress(std::uint32_t hostAddress);
+    // Where a request goes: the mixer's address at `totalMixPort`, or nothing
+    // when the request must not be sent (port 0, or the socket's own port
+    // with a loopback mixer address).
+    static std::optional<sockaddr_in> requestDestination(std::uint32_t hostAddress, std::uint16_t boundPort,
+                                                         std::uint16_t totalMixPort);
+
+private:
+    struct Receiver;
+
+    void submitStart(Request request);
+    static void startPendingRequest(const std::shared_ptr<OSCUDPListener>& self);
+    static void readAvailable(const std::weak_ptr<OSCUDPListener>& weak);
+    static void receiverCancelled(const std::weak_ptr<OSCUDPListener>& weak, int descriptor);
+    static void sendSnapshotRequest(const std::string& address, const sockaddr_in& destination, int descriptor);
+    void report(const StateHandler& onState, const State& state);
+
+    std::string label_;
+    // Everything below is touched only on the queue.
+    std::unique_ptr<Receiver> receiver_;
+    std::optional<Request> pendingRequest_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    // Declared last: destroyed first, so the queue's thread has finished
+    // (and closed any open socket) before the fields above go away.
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+}  // namespace peakwell

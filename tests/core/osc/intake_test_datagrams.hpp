@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/osc/osc_fader_request.hpp"
+#include "core/osc/osc_message.hpp"
+#include "core/osc/osc_packet.hpp"
+
+namespace peakwell::intake_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The datagram of one message (the message must be representable).
+inline Bytes datagram(std::string address, std::vector<OSCArgument> arguments = {}) {
+    auto bytes = OSCPacket::encode(OSCMessage{std::move(address), std::move(arguments)});
+    return bytes ? *bytes : Bytes{};
+}
+
+// A bundle (time tag "immediately") holding the given packets in order.
+inline Bytes bundle(std::initializer_list<Bytes> elements) {
+    Bytes bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (const Bytes& element : elements) {
+        const auto size = static_cast<std::uint32_t>(element.size());
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+        bytes.insert(bytes.end(), element.begin(), element.end());
+    }
+    return bytes;
+}
+
+inline OSCMessage message(std::string address, std::vector<OSCArgument> arguments) {
+    return OSCMessage{std::move(address), std::move(arguments)};
+}
+inline OSCMessage level(std::string address, float value) { return message(std::move(address), {value}); }
+
+}  // namespace peakwell::intake_test
+
+namespace peakwell {
+
+// Readable failure messages for requests.
+inline void PrintTo(const OSCFaderRequest& request, std::ostream* out) {
+    *out << "{";
+    for (const auto& address : request.addresses()) *out << " " << address;
+    *out << " }";
+}
+
+}  // namespace peakwell

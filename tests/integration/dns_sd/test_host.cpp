@@ -1,0 +1,66 @@
+// A sharing host for the DNS-SD tests: runs a MobileMeterHost with sharing
+// switched on, advertised through Avahi (unless --no-advertise is given),
+// serving a fixed frame. Prints
+// "port N" on standard output whenever it listens on a new port, and stops
+// on SIGTERM or SIGINT.
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "core/mobile/mobile_meter_host.hpp"
+#include "core/mobile/tcp_mobile_meter_transport.hpp"
+#include "core/platform/poll_main_loop.hpp"
+#include "core/platform/settings_store.hpp"
+
+using namespace peakwell;
+
+int main(int argc, char** argv) {
+    const bool advertise = !(argc > 1 && std::strcmp(argv[1], "--no-advertise") == 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    PollMainLoop loop;
+    SettingsStore settings;  // in memory
+    // Input 1: -18.5 / -12.25 / -3.5; input 2 silent; output 1 without reading; output 2 -40.5 / -30.5.
+    const MobileMeterFrame frame(
+        {MobileMeterGroup{MobileMeterKind::input,
+                          {MobileMeterChannel{1, -18.5, -12.25, -3.5},
+                           MobileMeterChannel{2, -std::numeric_limits<double>::infinity(),
+                                              -std::numeric_limits<double>::infinity(), std::nullopt}}},
+         MobileMeterGroup{MobileMeterKind::output,
+                          {MobileMeterChannel{1, std::nullopt, std::nullopt, std::nullopt},
+                           MobileMeterChannel{2, -40.5, -30.5, std::nullopt}}}},
+        "Studio Interface");
+
+    auto transport = advertise ? TcpMobileMeterTransport::makeStandard(loop)
+                               : std::make_shared<TcpMobileMeterTransport>(loop, nullptr);
+    auto host = MobileMeterHost::create(loop, settings, transport,
+                                        [&frame] { return frame; });
+    host->toggle();
+
+    std::optional<std::uint16_t> shownPort;
+    auto watchPort = loop.repeatEvery(0.02, [&] {
+        const auto port = host->listeningPort();
+        if (port && port != shownPort) {
+            std::printf("port %u\n", static_cast<unsigned>(*port));
+            std::fflush(stdout);
+        }
+        shownPort = port;
+    });
+    auto watchSignals = loop.watchReadable(signalFd, [&] { loop.stop(); });
+    loop.run();
+    host->stop();
+    return 0;
+}

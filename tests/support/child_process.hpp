@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace peakwell::testing {
+
+// A program a test starts, with its standard output on a pipe. It is
+// stopped by its own process id (never by name): stop() sends SIGTERM, waits,
+// and kills it if it does not end; the destructor does the same.
+class ChildProcess {
+public:
+    // Starts `path` with `arguments`; standard input is /dev/null, standard
+    // error is inherited. Check running() afterwards.
+    ChildProcess(const std::string& path, const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+
+    // The next line of its standard output (without the line feed), or
+    // nothing when none arrives within `timeout` or the output ends.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+
+    // Sends a signal to the process; false when it is gone.
+    bool signal(int number);
+
+    // Ends the process (SIGTERM, then SIGKILL after `grace`) and returns its
+    // exit status as waitpid() reports it; nothing when it was never started.
+    std::optional<int> stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+
+    // Waits up to `timeout` for the process to end by itself.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+    std::optional<int> status_;
+};
+
+// The path of a built executable (in PEAKWELL_BIN_DIR).
+std::string builtExecutable(const std::string& name);
+
+}  // namespace peakwell::testing
