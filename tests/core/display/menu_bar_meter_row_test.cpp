@@ -75,7 +75,9 @@ TEST(MenuBarMeterRowTest, ChannelNormalisesLevelAndPeakToTheBar) {
         const Channel channel(c.reading);
         EXPECT_NEAR(channel.level, c.expected.level, 1e-12);
         ASSERT_EQ(channel.peak.has_value(), c.expected.peak.has_value());
-        if (channel.peak) EXPECT_NEAR(*channel.peak, *c.expected.peak, 1e-12);
+        if (channel.peak) {
+            EXPECT_NEAR(*channel.peak, *c.expected.peak, 1e-12);
+        }
     }
 }
 
