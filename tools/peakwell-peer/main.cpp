@@ -146,7 +146,8 @@ public:
                 return fail("cannot resolve " + endpoint.host + ": " + *error);
             }
             addresses_ = std::get<std::vector<StreamConnection::Address>>(std::move(resolved));
-            target_ = endpoint.host + ":" + std::to_string(endpoint.port);
+            const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+            target_ = (ipv6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" + std::to_string(endpoint.port);
             connect();
         } else {
             discover();

@@ -61,9 +61,10 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
         }
         if (event != AVAHI_BROWSER_NEW) return;
         if (self->name && *self->name != name) return;
-        // Freed in its callback, or with the client.
+        // An address of the protocol the service was found over (the host
+        // may also have others). Freed in its callback, or with the client.
         avahi_service_resolver_new(avahi_service_browser_get_client(browser), interface, protocol, name, type, domain,
-                                   AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &State::resolved, self);
+                                   protocol, AvahiLookupFlags(0), &State::resolved, self);
     }
 
     static void resolved(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol,

@@ -21,11 +21,18 @@ sandbox_enter() {
                 exit 77
             fi
         done
+        if ! unshare --net --mount --propagation private true 2>/dev/null; then
+            echo "SKIP: cannot make a private network namespace here"
+            exit 77
+        fi
         PEAKWELL_IN_SANDBOX=1 exec unshare --net --mount --propagation private bash "$0" "$@"
     fi
 
     set -euo pipefail
     : "${PEAKWELL_BIN_DIR:?PEAKWELL_BIN_DIR must name the folder of the built programs}"
+    # For ThreadSanitizer builds (ignored otherwise): a known report inside libdbus.
+    TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tsan.supp"
+    export TSAN_OPTIONS
 
     # Only this namespace's lo exists; avahi needs it up and multicast-capable.
     ip link set lo up

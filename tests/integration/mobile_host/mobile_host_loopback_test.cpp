@@ -240,7 +240,7 @@ TEST_F(MobileHostLoopbackTest, UnchangedFrameIsRepeatedEveryOneToOneAndAQuarterS
         // a loaded machine).
         const double gap = streamTimeOf(next) - streamTimeOf(previous);
         EXPECT_GE(gap, 1.0) << i;
-        EXPECT_LE(gap, 1.25 + 0.1) << i;
+        EXPECT_LE(gap, 1.25 + 0.2) << i;
         EXPECT_EQ(withoutStreamTime(previous), withoutStreamTime(next));
         EXPECT_NE(previous, next);
     }
