@@ -3,7 +3,7 @@
 // from a buffer of many lines against decoding one line.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <string>
 
@@ -111,7 +111,14 @@ void BM_MobileFrameDecodeOneLine_Peakwell(benchmark::State& state) {
 }
 BENCHMARK(BM_MobileFrameDecodeOneLine_Peakwell);
 
-// Only takeLatest is timed; refilling the consumed buffer is not.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Only takeLatest is timed, in thread CPU time so that it compares with the
+// CPU time of decoding one line; refilling the consumed buffer is not timed.
 void BM_MobileFrameTakeLatest100Lines_Peakwell(benchmark::State& state) {
     std::string lines;
     for (int i = 0; i < 100; ++i) lines += fullLine(i * 0.03125) + "\n";
@@ -120,11 +127,10 @@ void BM_MobileFrameTakeLatest100Lines_Peakwell(benchmark::State& state) {
     buffer.reserve(lines.size());
     for (auto _ : state) {
         buffer.assign(lines);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         auto latest = MobileMeterFrame::takeLatest(buffer);
         benchmark::DoNotOptimize(latest);
-        const auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        state.SetIterationTime(threadSeconds() - start);
         if (!latest.frame) state.SkipWithError("no frame");
     }
 }

@@ -3,11 +3,13 @@
 // OSC libraries, oscpack and liblo. Every benchmark reads the address and
 // every argument of every message. "messages/s" is the throughput; the
 // BM_Compare_* benchmarks time all implementations interleaved in one loop
-// and report their rates side by side with the ratios.
+// (on the thread's CPU clock) and report their rates side by side with the
+// ratios.
 #include <benchmark/benchmark.h>
 #include <lo/lo.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,12 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- reference datagrams -------------------------------------------------
 
-void appendString(Bytes& out, const std::string& text) {
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
-    while (out.size() % 4 != 0) out.push_back(0);
-}
-
 void append32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
@@ -39,8 +35,7 @@ Bytes floatMessage(const std::string& address, float value) {
 
 // One level message per channel, 16 channels of each group, in one bundle.
 Bytes levelBundle() {
-    Bytes out;
-    appendString(out, "#bundle");
+    Bytes out = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
     append32(out, 0);
     append32(out, 1);
     int n = 0;
@@ -239,23 +234,33 @@ BENCHMARK(BM_Decode_Liblo)->Arg(kLevelBundle)->Arg(kFader);
 
 // ---- all four interleaved, with the ratios -------------------------------
 
+// CPU time of this thread, so that time the machine spends elsewhere does not
+// count against whichever implementation happened to be running.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_Compare_PeakwellOscpackLiblo(benchmark::State& state) {
     const Bytes& data = datagram(static_cast<int>(state.range(0)));
     const Decoder decoders[] = {decodeWithPeakwellView, decodeWithPeakwellValues, decodeWithOscpack, decodeWithLiblo};
     constexpr int kCount = 4;
-    constexpr int kRounds = 64;  // decodes per implementation per timed slice
+    // Decodes per implementation per timed slice: about 3000 messages, so
+    // that reading the clock costs next to nothing.
+    const int rounds = state.range(0) == kLevelBundle ? 64 : 3072;
     double seconds[kCount] = {};
     double messages[kCount] = {};
     Sink sink;
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             std::size_t read = 0;
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 read += decoders[i](data, sink);
                 benchmark::DoNotOptimize(sink);
             }
-            seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[i] += threadSeconds() - start;
             messages[i] += static_cast<double>(read);
         }
     }

@@ -14,7 +14,9 @@
 // owned-message path; both must agree on every frame and request.
 //
 // Inputs are limited to 1024 bytes unless -max_len is given: a few records
-// reach every rule, and short inputs keep the executions fast.
+// reach every rule, and short inputs keep the executions fast. For the same
+// reason AddressSanitizer keeps a smaller quarantine of freed memory and
+// shorter allocation stacks by default (ASAN_OPTIONS overrides both).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +54,8 @@ void checkFrame(const ReadingsMap& frame) {
 }
 
 }  // namespace
+
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=10"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i) {

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     std::cout << "peakwell-sim: taking requests on " << options.from << ":" << incomingPort << ", sending to "
               << options.host << ":" << options.port << std::endl;
     std::cout << "peakwell-sim: device \"" << options.device << "\", " << describeChannels(options) << ", "
-              << options.rate << " level updates per second"
+              << options.rate << (options.rate == 1 ? " level update" : " level updates") << " per second"
               << (options.fixedLevels ? " (fixed levels)" : "") << (options.levels ? "" : ", levels off")
               << (options.connected ? "" : ", disconnected") << (options.silent ? ", silent" : "") << std::endl;
 

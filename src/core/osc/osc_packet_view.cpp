@@ -1,6 +1,7 @@
 #include "core/osc/osc_packet_view.hpp"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/osc/osc_wire.hpp"
@@ -10,7 +11,6 @@ namespace peakwell {
 namespace {
 
 using osc_wire::loadBigEndian32;
-using osc_wire::loadBigEndian64;
 using osc_wire::paddedLength;
 
 constexpr char bundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
@@ -32,15 +32,46 @@ struct Reader {
     }
 
     // An OSC-string: valid UTF-8 text up to the first NUL, then zero padding
-    // that makes text and NUL a multiple of 4 bytes.
-    bool readString(std::string_view& text) {
-        const void* nul = std::memchr(position, 0, remaining());
-        if (nul == nullptr) return false;
-        const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - position);
-        text = std::string_view(reinterpret_cast<const char*>(position), length);
-        if (!osc_wire::isValidUTF8(text)) return false;
-        position += length + 1;
-        return readZeroPadding(paddedLength(length + 1) - (length + 1));
+    // that makes text and NUL a multiple of 4 bytes. Strings always start on
+    // a multiple of 4 from the start of a range whose length is a multiple of
+    // 4, so the text is scanned eight (at the end four) bytes at a time, and
+    // its NUL and padding lie in the same 4-byte word.
+    [[gnu::always_inline]] bool readString(std::string_view& text) {
+        const std::uint8_t* start = position;
+        std::uint64_t seen = 0;  // every byte before the NUL, or-ed together
+        const std::uint8_t* word = position;
+        std::uint64_t value = 0;
+        unsigned nul = 0;
+        for (;; word += 8) {
+            if (end - word >= 8) {
+                value = osc_wire::loadMemoryOrder64(word);
+                const std::uint64_t zero = osc_wire::zeroBytes64(value);
+                if (zero == 0) {
+                    seen |= value;
+                    continue;
+                }
+                nul = static_cast<unsigned>(std::countr_zero(zero)) / 8;
+            } else if (end - word == 4) {
+                value = osc_wire::loadMemoryOrder32(word);
+                const std::uint32_t zero = osc_wire::zeroBytes(static_cast<std::uint32_t>(value));
+                if (zero == 0) return false;
+                nul = osc_wire::firstZeroByte(zero);
+            } else {
+                return false;  // no NUL before the end
+            }
+            break;
+        }
+        // The 4-byte word holding the NUL ends the string; the bytes after
+        // the NUL in it are its padding.
+        const unsigned stringEnd = nul < 4 ? 4 : 8;
+        seen |= nul == 0 ? 0 : value & (~std::uint64_t{0} >> (64 - 8 * nul));
+        const std::uint64_t wordMask = stringEnd == 8 ? ~std::uint64_t{0} : 0xFFFF'FFFFull;
+        const std::uint64_t padding = nul == 7 ? 0 : value & wordMask & (~std::uint64_t{0} << (8 * (nul + 1)));
+        text = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(word - start) + nul);
+        position = word + stringEnd;
+        if (padding != 0) return false;
+        // Plain ASCII needs no further check.
+        return (seen & 0x8080'8080'8080'8080ull) == 0 || osc_wire::isValidUTF8(text);
     }
 
     bool skip(std::size_t count) {
@@ -149,59 +180,6 @@ OSCArgument toArgument(const OSCArgumentView& view) {
     }
 }
 
-void OSCMessageView::ArgumentIterator::load() {
-    if (tag_ == tagsEnd_) return;
-    // The datagram has been checked, so every read below is in range.
-    switch (*tag_) {
-        case 'i':
-            current_.emplace<0>(static_cast<std::int32_t>(loadBigEndian32(next_)));
-            next_ += 4;
-            break;
-        case 'h':
-            current_.emplace<1>(static_cast<std::int64_t>(loadBigEndian64(next_)));
-            next_ += 8;
-            break;
-        case 'f':
-            current_.emplace<2>(std::bit_cast<float>(loadBigEndian32(next_)));
-            next_ += 4;
-            break;
-        case 'd':
-            current_.emplace<3>(std::bit_cast<double>(loadBigEndian64(next_)));
-            next_ += 8;
-            break;
-        case 's':
-        case 'S': {
-            const char* text = reinterpret_cast<const char*>(next_);
-            const std::size_t length = std::strlen(text);
-            current_.emplace<4>(text, length);
-            next_ += paddedLength(length + 1);
-            break;
-        }
-        case 'b': {
-            const std::uint32_t length = loadBigEndian32(next_);
-            current_.emplace<5>(next_ + 4, length);
-            next_ += 4 + paddedLength(length);
-            break;
-        }
-        case 'T':
-            current_.emplace<6>(true);
-            break;
-        case 'F':
-            current_.emplace<6>(false);
-            break;
-        case 'N':
-            current_.emplace<7>();
-            break;
-        default:
-            current_.emplace<8>();
-            break;
-    }
-}
-
-std::optional<OSCArgumentView> OSCMessageView::singleArgument() const {
-    if (argumentCount() != 1) return std::nullopt;
-    return *begin();
-}
 
 OSCMessage OSCMessageView::toMessage() const {
     OSCMessage message;
@@ -217,49 +195,5 @@ std::optional<OSCPacketView> OSCPacketView::parse(std::span<const std::uint8_t> 
     return OSCPacketView(datagram, messages);
 }
 
-OSCPacketView::MessageIterator::MessageIterator(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return;
-    if (!enter(bytes.data(), bytes.data() + bytes.size())) advance();
-}
-
-bool OSCPacketView::MessageIterator::enter(const std::uint8_t* begin, const std::uint8_t* end) {
-    if (end - begin >= 16 && std::memcmp(begin, bundleTag, sizeof bundleTag) == 0) {
-        bundleEnds_[depth_++] = end;
-        position_ = begin + 16;  // past "#bundle" and the time tag
-        return false;
-    }
-    const char* address = reinterpret_cast<const char*>(begin);
-    const std::size_t addressLength = std::strlen(address);
-    const std::uint8_t* tags = begin + paddedLength(addressLength + 1);
-    if (tags == end) {
-        current_ = OSCMessageView(std::string_view(address, addressLength), {}, end);
-    } else {
-        const char* tagText = reinterpret_cast<const char*>(tags) + 1;  // after the ","
-        const std::size_t tagCount = std::strlen(tagText);
-        current_ = OSCMessageView(std::string_view(address, addressLength), std::string_view(tagText, tagCount),
-                                  tags + paddedLength(tagCount + 2));
-    }
-    messageStart_ = begin;
-    position_ = end;
-    return true;
-}
-
-void OSCPacketView::MessageIterator::advance() {
-    for (;;) {
-        if (depth_ == 0) {
-            messageStart_ = nullptr;
-            return;
-        }
-        if (position_ == bundleEnds_[depth_ - 1]) {
-            --depth_;
-            continue;
-        }
-        const std::uint32_t size = loadBigEndian32(position_);
-        const std::uint8_t* element = position_ + 4;
-        position_ = element + size;
-        const std::uint8_t* elementEnd = position_;
-        if (enter(element, elementEnd)) return;
-    }
-}
 
 }  // namespace peakwell

@@ -33,6 +33,41 @@ inline void storeBigEndian64(std::uint8_t* bytes, std::uint64_t value) {
     std::memcpy(bytes, &value, sizeof value);
 }
 
+// Four bytes with the first one in memory as the least significant.
+inline std::uint32_t loadMemoryOrder32(const std::uint8_t* bytes) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
+}
+
+inline std::uint64_t loadMemoryOrder64(const std::uint8_t* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+}
+
+constexpr std::uint64_t zeroBytes64(std::uint64_t word) {
+    return (word - 0x0101'0101'0101'0101ull) & ~word & 0x8080'8080'8080'8080ull;
+}
+
+// A mask with bit 7 of each zero byte of `word` set (loaded in memory order).
+// The lowest set bit is exact; bits above a zero byte may be false alarms.
+constexpr std::uint32_t zeroBytes(std::uint32_t word) { return (word - 0x0101'0101u) & ~word & 0x8080'8080u; }
+
+// The index (0 to 3) of the first zero byte of a word with one.
+inline unsigned firstZeroByte(std::uint32_t zeroMask) { return static_cast<unsigned>(std::countr_zero(zeroMask)) / 8; }
+
+// Length of the text of an OSC-string at `text`, which starts a 4-byte word,
+// in a datagram that has been checked: the text ends in the first word whose
+// last byte is zero (its padding is zero), at that word's first zero byte.
+inline std::size_t checkedStringLength(const std::uint8_t* text) {
+    const std::uint8_t* word = text;
+    while (word[3] != 0) word += 4;
+    return static_cast<std::size_t>(word - text) + firstZeroByte(zeroBytes(loadMemoryOrder32(word)));
+}
+
 // `length` rounded up to a multiple of 4.
 constexpr std::size_t paddedLength(std::size_t length) { return (length + 3) & ~static_cast<std::size_t>(3); }
 

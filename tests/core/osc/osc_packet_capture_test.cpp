@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "core/osc/osc_text.hpp"
 #include "intake_test_datagrams.hpp"
@@ -202,6 +203,26 @@ TEST_F(OSCPacketCaptureTest, SnapshotTouchesTheMetersOnlyWhileTheListenerIsReady
     ASSERT_TRUE(snapshot.request);
     EXPECT_EQ(snapshot.request->addresses(), std::vector<std::string>{"/sendchan/output/0"});
     EXPECT_EQ(capture.meters().lastFrame(), 100.3);
+}
+
+TEST_F(OSCPacketCaptureTest, IntakeOnAnotherThreadMeetsTheTickUnderTheLock) {
+    capture.storeState(OSCUDPListener::State::ready());
+    const Bytes levels = bundle({datagram("/level/in/0", {-3.0f}), datagram("/level/out/1", {-4.0f}),
+                                 datagram("/output/1/volume", {-1.0f})});
+    constexpr int datagrams = 20000;
+    std::thread intake([&] {
+        for (int i = 0; i < datagrams; ++i) capture.receiveDatagram(i % 10 == 9 ? Bytes{9, 9, 9, 9} : levels);
+    });
+    int ticks = 0;
+    while (capture.accepted() + capture.rejected() < datagrams) {
+        const auto snapshot = capture.snapshot(100.0 + ticks * 1e-6, ticks % 8 == 0, {{ChannelGroup::output, 2}});
+        if (!snapshot.readings.empty()) EXPECT_EQ(snapshot.readings.at(ChannelGroup::input).at(0).level, -3.0);
+        ++ticks;
+    }
+    intake.join();
+    EXPECT_EQ(capture.accepted(), 18000u);
+    EXPECT_EQ(capture.rejected(), 2000u);
+    EXPECT_EQ(capture.diagnosticsText().substr(0, 30), "OSC packets 18000 \u00B7 Ignored 2000");
 }
 
 }  // namespace

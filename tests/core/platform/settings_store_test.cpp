@@ -179,7 +179,7 @@ TEST(SettingsStore, FileIsOneJsonObjectWithEachValueInItsType) {
     const fs::path file = folder.path() / "defaults.json";
     ASSERT_EQ(runChild("write", {{"PEAKWELL_SETTINGS_FILE", file.string()}}), 0);
     const std::string text = readFile(file);
-    for (const char* member : {"\"integer\": -9001", "\"one\": 1\n", "\"large\": 9007199254740993", "\"double\": 0.1",
+    for (const char* member : {"\"integer\": -9001", "\"one\": 1,", "\"large\": 9007199254740993", "\"double\": 0.1",
                                "\"wholeDouble\": 2.0", "\"hugeDouble\": 1.0e+20", "\"yes\": true", "\"no\": false",
                                "\"string\": \"127.0.0.1\""}) {
         EXPECT_NE(text.find(member), std::string::npos) << member << "\n" << text;
@@ -212,7 +212,7 @@ TEST(SettingsStore, AnUnparsableFileIsMovedAsideAndNeverOverwritten) {
     TemporaryFolder folder;
     const fs::path file = folder.path() / "defaults.json";
     const fs::path corrupt = folder.path() / "defaults.json.corrupt";
-    for (const std::string broken : {std::string("{\"pinned\": tru"), std::string("[1, 2]"), std::string("\"text\""),
+    for (const std::string& broken : {std::string("{\"pinned\": tru"), std::string("[1, 2]"), std::string("\"text\""),
                                      std::string("\x00\x01", 2)}) {
         SCOPED_TRACE(broken);
         fs::remove(corrupt);
