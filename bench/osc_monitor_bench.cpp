@@ -1,7 +1,8 @@
 // The cost of one receive-monitor tick with 3 groups of 24 channels receiving
 // levels, against copying a readings map of the same size (the least any
-// tick that publishes a new frame must do). The counter "tick_period_share"
-// is the time of one tick as a share of the 1/30 s tick period.
+// tick that publishes a new frame must do). The counter "tick_period_ppm" is
+// the (CPU) time of one tick in millionths of the 1/30 s tick period; the
+// goal is below 1000 (0.1 %).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,8 +82,8 @@ struct MonitorFixture {
 };
 
 void setTickShare(benchmark::State& state) {
-    state.counters["tick_period_share"] = benchmark::Counter(
-        OSCReceiveMonitor::tickInterval, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["tick_period_ppm"] = benchmark::Counter(OSCReceiveMonitor::tickInterval / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One tick after a new level bundle arrived (the intake itself, which runs on

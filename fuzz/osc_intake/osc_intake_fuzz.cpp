@@ -15,8 +15,10 @@
 //
 // Inputs are limited to 1024 bytes unless -max_len is given: a few records
 // reach every rule, and short inputs keep the executions fast. For the same
-// reason AddressSanitizer keeps a smaller quarantine of freed memory and
-// shorter allocation stacks by default (ASAN_OPTIONS overrides both).
+// reason the entropic power schedule is off unless -entropic is given (it
+// doubled the time per execution here without finding more), and
+// AddressSanitizer keeps a smaller quarantine of freed memory and shorter
+// allocation stacks by default (ASAN_OPTIONS overrides both).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +60,18 @@ void checkFrame(const ReadingsMap& frame) {
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=10"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
-    }
-    static std::vector<char*> arguments;  // lives for the whole run, as libFuzzer requires
     static char maxLen[] = "-max_len=1024";
+    static char entropic[] = "-entropic=0";
+    static std::vector<char*> arguments;  // lives for the whole run, as libFuzzer requires
     arguments.assign(*argv, *argv + *argc);
-    arguments.push_back(maxLen);
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < *argc; ++i) {
+            if (std::strncmp((*argv)[i], flag, std::strlen(flag)) == 0) return true;
+        }
+        return false;
+    };
+    if (!given("-max_len=")) arguments.push_back(maxLen);
+    if (!given("-entropic=")) arguments.push_back(entropic);
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;
     *argv = arguments.data();

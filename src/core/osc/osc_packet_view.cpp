@@ -180,7 +180,6 @@ OSCArgument toArgument(const OSCArgumentView& view) {
     }
 }
 
-
 OSCMessage OSCMessageView::toMessage() const {
     OSCMessage message;
     message.address.assign(address_);
@@ -194,6 +193,5 @@ std::optional<OSCPacketView> OSCPacketView::parse(std::span<const std::uint8_t> 
     if (!checkPacket(datagram.data(), datagram.data() + datagram.size(), 0, messages)) return std::nullopt;
     return OSCPacketView(datagram, messages);
 }
-
 
 }  // namespace peakwell

@@ -140,7 +140,7 @@ public:
         bool enter(const std::uint8_t* begin, const std::uint8_t* end);
 
         const std::uint8_t* position_ = nullptr;
-        const std::uint8_t* bundleEnds_[maximumBundleDepth + 1];  // only those below depth_ are set
+        const std::uint8_t* bundleEnds_[maximumBundleDepth + 1] = {};  // ends of the open bundles
         int depth_ = 0;  // open bundles
         const std::uint8_t* messageStart_ = nullptr;
         OSCMessageView current_;

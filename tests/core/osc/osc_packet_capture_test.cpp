@@ -222,7 +222,8 @@ TEST_F(OSCPacketCaptureTest, IntakeOnAnotherThreadMeetsTheTickUnderTheLock) {
     intake.join();
     EXPECT_EQ(capture.accepted(), 18000u);
     EXPECT_EQ(capture.rejected(), 2000u);
-    EXPECT_EQ(capture.diagnosticsText().substr(0, 30), "OSC packets 18000 \u00B7 Ignored 2000");
+    const std::string text = capture.diagnosticsText();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "OSC packets 18000 \u00B7 Ignored 2000");
 }
 
 }  // namespace
