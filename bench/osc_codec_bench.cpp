@@ -66,6 +66,22 @@ constexpr int kFader = 1;
 struct Sink {
     double sum = 0;
     std::size_t bytes = 0;
+
+    // Reads an argument of either form (view or value; same alternatives in
+    // the same order) so that no decoder's work can be optimised away.
+    template <class Argument>
+    void take(const Argument& argument) {
+        switch (argument.index()) {
+            case 0: sum += std::get<0>(argument); break;
+            case 1: sum += static_cast<double>(std::get<1>(argument)); break;
+            case 2: sum += std::get<2>(argument); break;
+            case 3: sum += std::get<3>(argument); break;
+            case 4: bytes += std::get<4>(argument).size(); break;
+            case 5: bytes += std::get<5>(argument).size(); break;
+            case 6: sum += std::get<6>(argument) ? 1 : 0; break;
+            default: break;
+        }
+    }
 };
 
 std::size_t decodeWithPeakwellView(const Bytes& data, Sink& sink) {
@@ -75,16 +91,7 @@ std::size_t decodeWithPeakwellView(const Bytes& data, Sink& sink) {
     for (const OSCMessageView& message : *view) {
         sink.bytes += message.address().size();
         for (const OSCArgumentView& argument : message) {
-            switch (argument.index()) {
-                case 0: sink.sum += std::get<0>(argument); break;
-                case 1: sink.sum += static_cast<double>(std::get<1>(argument)); break;
-                case 2: sink.sum += std::get<2>(argument); break;
-                case 3: sink.sum += std::get<3>(argument); break;
-                case 4: sink.bytes += std::get<4>(argument).size(); break;
-                case 5: sink.bytes += std::get<5>(argument).size(); break;
-                case 6: sink.sum += std::get<6>(argument) ? 1 : 0; break;
-                default: break;
-            }
+            sink.take(argument);
         }
         ++messages;
     }
@@ -97,16 +104,7 @@ std::size_t decodeWithPeakwellValues(const Bytes& data, Sink& sink) {
     for (const OSCMessage& message : *messages) {
         sink.bytes += message.address.size();
         for (const OSCArgument& argument : message.arguments) {
-            switch (argument.index()) {
-                case 0: sink.sum += std::get<0>(argument); break;
-                case 1: sink.sum += static_cast<double>(std::get<1>(argument)); break;
-                case 2: sink.sum += std::get<2>(argument); break;
-                case 3: sink.sum += std::get<3>(argument); break;
-                case 4: sink.bytes += std::get<4>(argument).size(); break;
-                case 5: sink.bytes += std::get<5>(argument).size(); break;
-                case 6: sink.sum += std::get<6>(argument) ? 1 : 0; break;
-                default: break;
-            }
+            sink.take(argument);
         }
     }
     return messages->size();

@@ -10,22 +10,9 @@
 #include <cstring>
 #include <variant>
 
+#include "core/platform/socket_address_text.hpp"
+
 namespace peakwell {
-namespace {
-
-std::string describe(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
-    }
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
-}
-
-}  // namespace
 
 struct StreamConnection::State : std::enable_shared_from_this<State> {
     State(MainLoop& loop, Handlers handlers) : loop(loop), handlers(std::move(handlers)) {}
@@ -178,7 +165,7 @@ std::variant<std::vector<StreamConnection::Address>, std::string> StreamConnecti
             auto& v6 = reinterpret_cast<sockaddr_in6&>(address.storage);
             if (IN6_IS_ADDR_LINKLOCAL(&v6.sin6_addr)) v6.sin6_scope_id = static_cast<std::uint32_t>(interfaceIndex);
         }
-        address.text = describe(address.storage);
+        address.text = socketAddressText(address.storage);
         addresses.push_back(std::move(address));
     }
     ::freeaddrinfo(found);

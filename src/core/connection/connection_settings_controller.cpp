@@ -28,6 +28,14 @@ std::optional<Integer> parseDigits(std::string_view digits, Integer limit) {
     return value;
 }
 
+// Removes a leading '+' or '-' from `text`; true when it was '-'.
+bool takeSign(std::string_view& text) {
+    if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
+}
+
 std::string portText(const std::optional<std::uint16_t>& port) { return port ? std::to_string(*port) : std::string(); }
 
 ConnectionPreferences loadPreferences(const SettingsStore& defaults) {
@@ -79,11 +87,7 @@ ConnectionSettingsController::~ConnectionSettingsController() = default;
 std::optional<std::uint16_t> ConnectionSettingsController::parsePort(std::string_view text) {
     auto rest = connection_text::trimmed(text);
     if (rest.empty()) return std::nullopt;
-    bool negative = false;
-    if (rest.front() == '+' || rest.front() == '-') {
-        negative = rest.front() == '-';
-        rest.remove_prefix(1);
-    }
+    const bool negative = takeSign(rest);
     const auto value = parseDigits<std::uint32_t>(rest, std::numeric_limits<std::uint16_t>::max());
     // A minus sign passes only with zero ("-0"), which is no port either.
     if (!value || *value == 0 || negative) return std::nullopt;
@@ -93,11 +97,7 @@ std::optional<std::uint16_t> ConnectionSettingsController::parsePort(std::string
 std::optional<long> ConnectionSettingsController::parseFaderSubmix(std::string_view text) {
     auto rest = connection_text::trimmed(text);
     if (rest.empty()) return std::nullopt;
-    bool negative = false;
-    if (rest.front() == '+' || rest.front() == '-') {
-        negative = rest.front() == '-';
-        rest.remove_prefix(1);
-    }
+    const bool negative = takeSign(rest);
     // The magnitude of the most negative machine word is one above the largest.
     const auto limit = static_cast<unsigned long>(std::numeric_limits<long>::max()) + (negative ? 1UL : 0UL);
     const auto magnitude = parseDigits<unsigned long>(rest, limit);

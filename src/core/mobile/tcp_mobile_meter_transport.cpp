@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/platform/socket_address_text.hpp"
 
 namespace peakwell {
 namespace {
@@ -18,26 +19,6 @@ namespace {
 using State = MobileMeterTransportState;
 
 std::string errorText(int error) { return std::strerror(error); }
-
-std::string describe(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
-    }
-    if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        const auto port = std::to_string(ntohs(v6.sin6_port));
-        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-            ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
-            return std::string(text) + ":" + port;
-        }
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        return "[" + std::string(text) + "]:" + port;
-    }
-    return "unknown";
-}
 
 void setNoDelay(int fd) {
     const int on = 1;
@@ -267,7 +248,7 @@ private:
             if (peerSendBufferBytes_ > 0) {
                 ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &peerSendBufferBytes_, sizeof peerSendBufferBytes_);
             }
-            auto connection = std::make_shared<TcpConnection>(loop_, peer, describe(address));
+            auto connection = std::make_shared<TcpConnection>(loop_, peer, socketAddressText(address));
             auto handler = connectionHandler_;
             if (handler) {
                 handler(connection);

@@ -1,8 +1,6 @@
 #include "core/platform/poll_main_loop.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +11,7 @@
 
 #include "core/platform/descriptor_watchers.hpp"
 #include "core/platform/timer_queue.hpp"
+#include "core/platform/wake_pipe.hpp"
 
 namespace peakwell {
 
@@ -22,26 +21,11 @@ struct PollMainLoop::State {
     DescriptorWatchers descriptors;
     std::mutex postedMutex;  // guards `posted`, filled from any thread
     std::vector<std::function<void()>> posted;
-    int wake[2] = {-1, -1};
+    WakePipe wake;
     std::atomic<bool> stopped{false};
-
-    ~State() {
-        for (int fd : wake) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-
-    void wakeUp() const {
-        const char byte = 1;
-        [[maybe_unused]] auto written = ::write(wake[1], &byte, 1);
-    }
 };
 
-PollMainLoop::PollMainLoop() : state_(std::make_shared<State>()) {
-    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        state_->wake[0] = state_->wake[1] = -1;
-    }
-}
+PollMainLoop::PollMainLoop() : state_(std::make_shared<State>()) {}
 
 // The wake-up pipe closes with the state, which a running turn keeps alive.
 PollMainLoop::~PollMainLoop() = default;
@@ -53,7 +37,7 @@ void PollMainLoop::post(std::function<void()> work) {
         std::lock_guard lock(state_->postedMutex);
         state_->posted.push_back(std::move(work));
     }
-    state_->wakeUp();
+    state_->wake.wakeUp();
 }
 
 Cancellable PollMainLoop::runAfter(double seconds, std::function<void()> work) {
@@ -99,15 +83,11 @@ bool PollMainLoop::turn(double until) {
     const int timeoutMs = static_cast<int>(std::min(std::ceil(wait * 1000.0), 3'600'000.0));
 
     std::vector<pollfd> set;
-    set.push_back(pollfd{state->wake[0], POLLIN, 0});
+    set.push_back(pollfd{state->wake.readEnd(), POLLIN, 0});
     state->descriptors.appendPollSet(set);
     const int ready = ::poll(set.data(), set.size(), timeoutMs);
     if (ready > 0) {
-        if (set[0].revents != 0) {
-            char drain[64];
-            while (::read(state->wake[0], drain, sizeof drain) > 0) {
-            }
-        }
+        if (set[0].revents != 0) state->wake.drain();
         state->descriptors.dispatch(set, 1);
     }
 
@@ -157,7 +137,7 @@ bool PollMainLoop::runUntil(const std::function<bool()>& done, double seconds) {
 
 void PollMainLoop::stop() {
     state_->stopped = true;
-    state_->wakeUp();
+    state_->wake.wakeUp();
 }
 
 }  // namespace peakwell

@@ -1,9 +1,7 @@
 #include "core/platform/serial_queue.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/platform/wake_pipe.hpp"
 
 namespace peakwell {
 
@@ -30,26 +30,9 @@ struct SerialQueue::State {
     std::vector<std::shared_ptr<ReadSource::Impl>> sources;  // resumed, not cancelled
     bool stopping = false;
     bool finished = false;
-    int wake[2] = {-1, -1};
+    WakePipe wake;
     std::thread thread;
     std::atomic<std::thread::id> threadId{};
-
-    ~State() {
-        for (int fd : wake) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-
-    void wakeUp() const {
-        const char byte = 1;
-        [[maybe_unused]] auto written = ::write(wake[1], &byte, 1);
-    }
-
-    void drainWake() const {
-        char drain[64];
-        while (::read(wake[0], drain, sizeof drain) > 0) {
-        }
-    }
 
     // Queues the cancel handler of a source just marked cancelled. Caller holds `mutex`.
     void queueCancelLocked(const std::shared_ptr<ReadSource::Impl>& source) {
@@ -104,11 +87,11 @@ struct SerialQueue::State {
             }
 
             set.clear();
-            set.push_back(pollfd{state->wake[0], POLLIN, 0});
+            set.push_back(pollfd{state->wake.readEnd(), POLLIN, 0});
             for (const auto& source : watched) set.push_back(pollfd{source->descriptor, POLLIN, 0});
             const int ready = ::poll(set.data(), set.size(), moreTasks ? 0 : -1);
             if (ready <= 0) continue;
-            if (set[0].revents != 0) state->drainWake();
+            if (set[0].revents != 0) state->wake.drain();
             for (std::size_t i = 1; i < set.size(); ++i) {
                 if (set[i].revents == 0) continue;
                 const auto& source = watched[i - 1];
@@ -122,9 +105,6 @@ struct SerialQueue::State {
 
 SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>()) {
     state_->label = std::move(label);
-    if (::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        state_->wake[0] = state_->wake[1] = -1;
-    }
     std::lock_guard lock(state_->mutex);
     state_->thread = std::thread([state = state_] { State::run(state); });
     state_->threadId = state_->thread.get_id();
@@ -143,7 +123,7 @@ void SerialQueue::async(std::function<void()> task) {
         if (state->finished) return;
         state->tasks.push_back(std::move(task));
     }
-    state->wakeUp();
+    state->wake.wakeUp();
 }
 
 bool SerialQueue::isCurrent() const { return state_->threadId.load() == std::this_thread::get_id(); }
@@ -166,7 +146,7 @@ void SerialQueue::shutdown() {
         state_->stopping = true;
         thread = std::move(state_->thread);
     }
-    state_->wakeUp();
+    state_->wake.wakeUp();
     if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) {
         thread.detach();  // the current task returns, then the thread winds down on its own
@@ -188,7 +168,7 @@ void SerialQueue::ReadSource::resume() {
         }
         queue->sources.push_back(impl_);
     }
-    queue->wakeUp();
+    queue->wake.wakeUp();
 }
 
 void SerialQueue::ReadSource::cancel() {
@@ -200,7 +180,7 @@ void SerialQueue::ReadSource::cancel() {
         if (queue->finished) return;
         queue->queueCancelLocked(impl_);
     }
-    queue->wakeUp();
+    queue->wake.wakeUp();
 }
 
 bool SerialQueue::ReadSource::isCancelled() const { return impl_->cancelled.load(); }

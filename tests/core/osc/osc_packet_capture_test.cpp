@@ -216,7 +216,9 @@ TEST_F(OSCPacketCaptureTest, IntakeOnAnotherThreadMeetsTheTickUnderTheLock) {
     int ticks = 0;
     while (capture.accepted() + capture.rejected() < datagrams) {
         const auto snapshot = capture.snapshot(100.0 + ticks * 1e-6, ticks % 8 == 0, {{ChannelGroup::output, 2}});
-        if (!snapshot.readings.empty()) EXPECT_EQ(snapshot.readings.at(ChannelGroup::input).at(0).level, -3.0);
+        if (!snapshot.readings.empty()) {
+            EXPECT_EQ(snapshot.readings.at(ChannelGroup::input).at(0).level, -3.0);
+        }
         ++ticks;
     }
     intake.join();

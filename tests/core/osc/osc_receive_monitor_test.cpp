@@ -157,7 +157,9 @@ TEST_F(OSCReceiveMonitorTest, StatusFollowsTheListenerAndTheTraffic) {
     while (loop.now() < lastLevel + 5.2) {
         listener->deliver(datagram("/status/dsp", {0.2f}));
         loop.advance(0.5);
-        if (loop.now() < lastLevel + 4.9) EXPECT_EQ(status(), Status::receivingLevels());
+        if (loop.now() < lastLevel + 4.9) {
+            EXPECT_EQ(status(), Status::receivingLevels());
+        }
     }
     EXPECT_EQ(status(), Status::awaitingLevelChange());
     listener->deliver(datagram("/level/in/0", {-11.0f}));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <string>
+
+namespace peakwell {
+
+// "192.0.2.7:5000" or "[2001:db8::1]:5000" for an IPv4 or IPv6 socket
+// address (an IPv4-mapped IPv6 address is shown as IPv4); "unknown" for any
+// other family. Used in log lines and peer names.
+std::string socketAddressText(const sockaddr_storage& address);
+
+}  // namespace peakwell
