@@ -82,9 +82,9 @@ std::pair<MobileMeterFrame::Latest, std::size_t> referenceTakeLatest(std::string
 
 // Inputs expand to lines of up to 16 KiB, so AddressSanitizer's default
 // quarantine of freed memory (256 MB) is churned through constantly; a
-// smaller one and shorter allocation stacks make an execution about 1.6
+// smaller one and shorter allocation stacks make an execution about twice
 // times as fast. ASAN_OPTIONS overrides both.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=5"; }
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4:malloc_context_size=2"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
