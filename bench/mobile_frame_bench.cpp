@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "thread_cpu_time.hpp"
 #include "core/mobile/mobile_meter_frame.hpp"
 
 namespace {
@@ -111,12 +112,6 @@ void BM_MobileFrameDecodeOneLine_Peakwell(benchmark::State& state) {
 }
 BENCHMARK(BM_MobileFrameDecodeOneLine_Peakwell);
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Only takeLatest is timed, in thread CPU time so that it compares with the
 // CPU time of decoding one line; refilling the consumed buffer is not timed.
 void BM_MobileFrameTakeLatest100Lines_Peakwell(benchmark::State& state) {
@@ -127,10 +122,10 @@ void BM_MobileFrameTakeLatest100Lines_Peakwell(benchmark::State& state) {
     buffer.reserve(lines.size());
     for (auto _ : state) {
         buffer.assign(lines);
-        const double start = threadSeconds();
+        const double start = peakwell::bench::threadCpuSeconds();
         auto latest = MobileMeterFrame::takeLatest(buffer);
         benchmark::DoNotOptimize(latest);
-        state.SetIterationTime(threadSeconds() - start);
+        state.SetIterationTime(peakwell::bench::threadCpuSeconds() - start);
         if (!latest.frame) state.SkipWithError("no frame");
     }
 }

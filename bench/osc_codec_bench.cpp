@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "thread_cpu_time.hpp"
 #include "core/osc/osc_packet.hpp"
 #include "osc/OscReceivedElements.h"
 
@@ -25,29 +26,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- reference datagrams -------------------------------------------------
 
-void append32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 Bytes floatMessage(const std::string& address, float value) {
     return *OSCPacket::encode(OSCMessage{address, {value}});
 }
 
 // One level message per channel, 16 channels of each group, in one bundle.
 Bytes levelBundle() {
-    Bytes out = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
-    append32(out, 0);
-    append32(out, 1);
+    std::vector<OSCMessage> messages;
     int n = 0;
     for (const char* group : {"in", "pb", "out"}) {
         for (int channel = 0; channel < 16; ++channel, ++n) {
-            const Bytes element = floatMessage(std::string("/level/") + group + "/" + std::to_string(channel),
-                                               -60.0f + static_cast<float>(n));
-            append32(out, static_cast<std::uint32_t>(element.size()));
-            out.insert(out.end(), element.begin(), element.end());
+            messages.push_back(OSCMessage{std::string("/level/") + group + "/" + std::to_string(channel),
+                                          {-60.0f + static_cast<float>(n)}});
         }
     }
-    return out;
+    return *OSCPacket::encodeBundle(messages);
 }
 
 Bytes faderMessage() { return floatMessage("/mix/in/2/0/fader", 0.75f); }
@@ -232,14 +225,6 @@ BENCHMARK(BM_Decode_Liblo)->Arg(kLevelBundle)->Arg(kFader);
 
 // ---- all four interleaved, with the ratios -------------------------------
 
-// CPU time of this thread, so that time the machine spends elsewhere does not
-// count against whichever implementation happened to be running.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void BM_Compare_PeakwellOscpackLiblo(benchmark::State& state) {
     const Bytes& data = datagram(static_cast<int>(state.range(0)));
     const Decoder decoders[] = {decodeWithPeakwellView, decodeWithPeakwellValues, decodeWithOscpack, decodeWithLiblo};
@@ -252,13 +237,13 @@ void BM_Compare_PeakwellOscpackLiblo(benchmark::State& state) {
     Sink sink;
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) {
-            const double start = threadSeconds();
+            const double start = bench::threadCpuSeconds();
             std::size_t read = 0;
             for (int round = 0; round < rounds; ++round) {
                 read += decoders[i](data, sink);
                 benchmark::DoNotOptimize(sink);
             }
-            seconds[i] += threadSeconds() - start;
+            seconds[i] += bench::threadCpuSeconds() - start;
             messages[i] += static_cast<double>(read);
         }
     }

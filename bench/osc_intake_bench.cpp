@@ -30,6 +30,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "thread_cpu_time.hpp"
+#include "core/osc/osc_bundle_writer.hpp"
 #include "core/osc/osc_packet.hpp"
 #include "core/osc/osc_packet_capture.hpp"
 #include "core/osc/osc_udp_listener.hpp"
@@ -47,33 +49,15 @@ constexpr int channels = 24;  // per group
 // The level stream of 3 groups of 24 channels as the mixer sends it: bundles
 // of level messages of at most 1,400 bytes each.
 std::vector<Bytes> levelStream() {
-    std::vector<Bytes> datagrams;
-    Bytes current;
-    auto flush = [&] {
-        if (!current.empty()) datagrams.push_back(std::move(current));
-        current.clear();
-    };
+    std::vector<OSCMessage> messages;
     int n = 0;
     for (const char* group : {"in", "pb", "out"}) {
         for (int channel = 0; channel < channels; ++channel, ++n) {
-            const auto message = *OSCPacket::encode(
+            messages.push_back(
                 OSCMessage{std::string("/level/") + group + "/" + std::to_string(channel), {-50.0f + n * 0.5f}});
-            if (!current.empty() && current.size() + 4 + message.size() > 1400) flush();
-            if (current.empty()) current = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
-            const auto size = static_cast<std::uint32_t>(message.size());
-            for (int shift = 24; shift >= 0; shift -= 8) current.push_back(static_cast<std::uint8_t>(size >> shift));
-            current.insert(current.end(), message.begin(), message.end());
         }
     }
-    flush();
-    return datagrams;
-}
-
-// CPU seconds a thread has used so far.
-double cpuSeconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return OSCBundleWriter(1400).pack(messages);
 }
 
 clockid_t currentThreadClock() {
@@ -171,7 +155,7 @@ public:
         queueClock_ = queueClock.get();
     }
     // The CPU time of the listener's queue thread.
-    double receiverCpuSeconds() const { return cpuSeconds(queueClock_); }
+    double receiverCpuSeconds() const { return bench::threadCpuSeconds(queueClock_); }
     bool ok() const { return ok_; }
     std::uint16_t port() const { return port_; }
     // Counted after the capture has taken the datagram in, the same way the
@@ -229,7 +213,7 @@ public:
     bool ok() const { return fd_ >= 0; }
     std::uint16_t port() const { return portOf(fd_); }
     std::uint64_t received() const { return count_.load(std::memory_order_acquire); }
-    double receiverCpuSeconds() const { return cpuSeconds(clock_); }
+    double receiverCpuSeconds() const { return bench::threadCpuSeconds(clock_); }
 
 private:
     int fd_;

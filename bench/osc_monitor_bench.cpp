@@ -42,18 +42,14 @@ private:
 
 // One bundle of the mixer's level stream: every channel of the three groups.
 std::vector<std::uint8_t> levelBundle(int frame) {
-    std::vector<std::uint8_t> bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::vector<OSCMessage> messages;
     for (const char* group : {"in", "pb", "out"}) {
         for (int channel = 0; channel < channelsPerGroup; ++channel) {
             const float level = static_cast<float>(-30.0 + 25.0 * std::sin(frame * 0.2 + channel));
-            const auto element =
-                *OSCPacket::encode(OSCMessage{"/level/" + std::string(group) + "/" + std::to_string(channel), {level}});
-            const auto size = static_cast<std::uint32_t>(element.size());
-            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
-            bytes.insert(bytes.end(), element.begin(), element.end());
+            messages.push_back(OSCMessage{"/level/" + std::string(group) + "/" + std::to_string(channel), {level}});
         }
     }
-    return bytes;
+    return *OSCPacket::encodeBundle(messages);
 }
 
 struct MonitorFixture {

@@ -11,7 +11,7 @@
 #include "core/osc/osc_message.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
-#include "osc_bundle_writer.hpp"
+#include "core/osc/osc_bundle_writer.hpp"
 #include "sim_options.hpp"
 
 namespace peakwell::sim {

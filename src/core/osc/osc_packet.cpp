@@ -1,6 +1,7 @@
 #include "core/osc/osc_packet.hpp"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -124,6 +125,32 @@ std::optional<std::vector<std::uint8_t>> OSCPacket::encode(const OSCMessage& mes
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> OSCPacket::bundle(const std::vector<std::vector<std::uint8_t>>& elements) {
+    static constexpr std::uint8_t header[16] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::size_t size = sizeof header;
+    for (const auto& element : elements) size += 4 + element.size();
+    std::vector<std::uint8_t> out(size);
+    std::memcpy(out.data(), header, sizeof header);
+    std::uint8_t* at = out.data() + sizeof header;
+    for (const auto& element : elements) {
+        osc_wire::storeBigEndian32(at, static_cast<std::uint32_t>(element.size()));
+        if (!element.empty()) std::memcpy(at + 4, element.data(), element.size());
+        at += 4 + element.size();
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> OSCPacket::encodeBundle(const std::vector<OSCMessage>& messages) {
+    std::vector<std::vector<std::uint8_t>> elements;
+    elements.reserve(messages.size());
+    for (const OSCMessage& message : messages) {
+        auto encoded = encode(message);
+        if (!encoded) return std::nullopt;
+        elements.push_back(std::move(*encoded));
+    }
+    return bundle(elements);
 }
 
 }  // namespace peakwell

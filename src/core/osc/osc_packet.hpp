@@ -33,6 +33,13 @@ public:
     // byte, a string argument holding a NUL byte, text that is not valid
     // UTF-8, or a blob longer than 2,147,483,647 bytes.
     static std::optional<std::vector<std::uint8_t>> encode(const OSCMessage& message);
+
+    // A bundle with the time tag "immediately" holding `elements` (encoded
+    // messages or bundles) in order, each behind its size in bytes.
+    static std::vector<std::uint8_t> bundle(const std::vector<std::vector<std::uint8_t>>& elements);
+    // The bundle of the given messages, or nothing when one of them cannot
+    // be represented (see encode).
+    static std::optional<std::vector<std::uint8_t>> encodeBundle(const std::vector<OSCMessage>& messages);
 };
 
 }  // namespace peakwell

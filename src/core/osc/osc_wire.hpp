@@ -9,43 +9,36 @@
 // Byte-level helpers shared by the OSC packet encoder and decoder.
 namespace peakwell::osc_wire {
 
-inline std::uint32_t loadBigEndian32(const std::uint8_t* bytes) {
-    std::uint32_t value;
+inline std::uint32_t byteSwapped(std::uint32_t value) { return __builtin_bswap32(value); }
+inline std::uint64_t byteSwapped(std::uint64_t value) { return __builtin_bswap64(value); }
+
+// A word read from, or written to, bytes that hold it in `order`.
+template <class Word, std::endian order>
+inline Word loadWord(const std::uint8_t* bytes) {
+    Word value;
     std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    if constexpr (std::endian::native != order) value = byteSwapped(value);
     return value;
 }
 
-inline std::uint64_t loadBigEndian64(const std::uint8_t* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-    return value;
-}
-
-inline void storeBigEndian32(std::uint8_t* bytes, std::uint32_t value) {
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+template <std::endian order, class Word>
+inline void storeWord(std::uint8_t* bytes, Word value) {
+    if constexpr (std::endian::native != order) value = byteSwapped(value);
     std::memcpy(bytes, &value, sizeof value);
 }
 
-inline void storeBigEndian64(std::uint8_t* bytes, std::uint64_t value) {
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-    std::memcpy(bytes, &value, sizeof value);
-}
+inline std::uint32_t loadBigEndian32(const std::uint8_t* bytes) { return loadWord<std::uint32_t, std::endian::big>(bytes); }
+inline std::uint64_t loadBigEndian64(const std::uint8_t* bytes) { return loadWord<std::uint64_t, std::endian::big>(bytes); }
+inline void storeBigEndian32(std::uint8_t* bytes, std::uint32_t value) { storeWord<std::endian::big>(bytes, value); }
+inline void storeBigEndian64(std::uint8_t* bytes, std::uint64_t value) { storeWord<std::endian::big>(bytes, value); }
 
-// Four bytes with the first one in memory as the least significant.
+// Words with the first byte in memory as the least significant, for
+// scanning bytes several at a time.
 inline std::uint32_t loadMemoryOrder32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
-    return value;
+    return loadWord<std::uint32_t, std::endian::little>(bytes);
 }
-
 inline std::uint64_t loadMemoryOrder64(const std::uint8_t* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-    return value;
+    return loadWord<std::uint64_t, std::endian::little>(bytes);
 }
 
 constexpr std::uint64_t zeroBytes64(std::uint64_t word) {

@@ -21,15 +21,7 @@ inline Bytes datagram(std::string address, std::vector<OSCArgument> arguments = 
 }
 
 // A bundle (time tag "immediately") holding the given packets in order.
-inline Bytes bundle(std::initializer_list<Bytes> elements) {
-    Bytes bytes{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    for (const Bytes& element : elements) {
-        const auto size = static_cast<std::uint32_t>(element.size());
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
-        bytes.insert(bytes.end(), element.begin(), element.end());
-    }
-    return bytes;
-}
+inline Bytes bundle(std::vector<Bytes> elements) { return OSCPacket::bundle(elements); }
 
 inline OSCMessage message(std::string address, std::vector<OSCArgument> arguments) {
     return OSCMessage{std::move(address), std::move(arguments)};

@@ -1,4 +1,5 @@
 #include "core/osc/osc_packet.hpp"
+#include "core/osc/osc_bundle_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,48 @@ TEST(OSCPacketEncode, RefusesUnrepresentableMessages) {
         SCOPED_TRACE(name);
         EXPECT_EQ(OSCPacket::encode(message), std::nullopt);
     }
+}
+
+TEST(OSCPacketBundle, WireFormAndRefusals) {
+    // Built from encoded elements: exactly the hand-made wire form.
+    EXPECT_EQ(OSCPacket::bundle({}), bundle({}));
+    EXPECT_EQ(OSCPacket::bundle({levelIn3, bundle({levelIn3})}), bundle({levelIn3, bundle({levelIn3})}));
+
+    const Messages messages{msg("/level/in/3", {1.0f}), msg("/status/device", {std::string("UFX")}), msg("/a")};
+    const auto encoded = OSCPacket::encodeBundle(messages);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(OSCPacket::decode(*encoded), messages);
+    EXPECT_EQ(OSCPacket::encodeBundle({msg("/a"), msg("no slash")}), std::nullopt);
+}
+
+TEST(OSCBundleWriter, PacksInOrderUnderTheLimit) {
+    Messages messages;
+    for (int n = 0; n < 24; ++n) messages.push_back(msg("/level/out/" + std::to_string(n), {-1.0f * n}));
+    const Messages withRefusedAndLarge = [&] {
+        Messages all = messages;
+        all.insert(all.begin() + 5, msg("not encodable"));
+        all.push_back(msg("/status/device", {std::string(300, 'x')}));
+        return all;
+    }();
+
+    const auto datagrams = OSCBundleWriter(200).pack(withRefusedAndLarge);
+    ASSERT_GE(datagrams.size(), 3u);
+    Messages read;
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        const auto decoded = OSCPacket::decode(datagrams[i]);
+        ASSERT_TRUE(decoded) << i;
+        // Only the last one, whose message alone exceeds the limit, is larger.
+        if (i + 1 < datagrams.size()) {
+            EXPECT_LE(datagrams[i].size(), 200u) << i;
+        } else {
+            EXPECT_GT(datagrams[i].size(), 200u);
+            EXPECT_EQ(decoded->size(), 1u);
+        }
+        read.insert(read.end(), decoded->begin(), decoded->end());
+    }
+    Messages expected = messages;
+    expected.push_back(withRefusedAndLarge.back());
+    EXPECT_EQ(read, expected);
 }
 
 TEST(OSCPacketRoundTrip, EveryArgumentType) {

@@ -226,14 +226,9 @@ TEST_F(OSCPipelineTest, DisconnectedMixerShowsNoDeviceAndGetsNoFurtherRequests) 
 
 // A bundle of the level messages for `count` input channels at `level`.
 std::vector<std::uint8_t> levelBundle(int count, float level) {
-    std::vector<std::uint8_t> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    for (int n = 0; n < count; ++n) {
-        const auto message = OSCPacket::encode(OSCMessage{"/level/in/" + std::to_string(n), {OSCArgument(level)}});
-        const auto size = static_cast<std::uint32_t>(message->size());
-        for (int shift = 24; shift >= 0; shift -= 8) bundle.push_back(static_cast<std::uint8_t>(size >> shift));
-        bundle.insert(bundle.end(), message->begin(), message->end());
-    }
-    return bundle;
+    std::vector<OSCMessage> messages;
+    for (int n = 0; n < count; ++n) messages.push_back(OSCMessage{"/level/in/" + std::to_string(n), {OSCArgument(level)}});
+    return *OSCPacket::encodeBundle(messages);
 }
 
 TEST_F(OSCPipelineTest, FloodFromAnotherThreadWhileTheMonitorTicks) {

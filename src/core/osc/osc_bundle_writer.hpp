@@ -6,11 +6,11 @@
 
 #include "core/osc/osc_message.hpp"
 
-namespace peakwell::sim {
+namespace peakwell {
 
-// Packs messages into OSC bundles ("#bundle", an immediate time tag, then
-// size-prefixed elements), the way the mixer sends its stream: as many
-// messages per datagram as fit under a size limit, in order.
+// Packs messages into OSC bundles (time tag "immediately"), the way the
+// mixer sends its level stream: as many messages per datagram as fit under a
+// size limit, in order. Used by the stand-in mixer and the intake benchmarks.
 class OSCBundleWriter {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -25,4 +25,4 @@ private:
     std::size_t limit_;
 };
 
-}  // namespace peakwell::sim
+}  // namespace peakwell
