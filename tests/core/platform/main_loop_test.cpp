@@ -11,6 +11,7 @@
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/timer_queue.hpp"
 #include "core/platform/virtual_main_loop.hpp"
+#include "support/main_loop_contract.hpp"
 
 namespace peakwell {
 namespace {
@@ -158,77 +159,36 @@ TEST(TimerQueue, ALateRepeatFiresOnceAndKeepsItsPhase) {
     EXPECT_DOUBLE_EQ(*late.nextDeadline(), 2.25);
 }
 
+// ---- the contract every loop keeps ------------------------------------------
+
+struct VirtualLoopDriver {
+    using Loop = VirtualMainLoop;
+    // Virtual time moves in millisecond steps; nothing waits.
+    static bool runUntil(Loop& loop, const std::function<bool()>& done, double seconds) {
+        for (double elapsed = 0; !done() && elapsed < seconds; elapsed += 0.001) loop.advance(0.001);
+        return done();
+    }
+};
+
+struct PollLoopDriver {
+    using Loop = PollMainLoop;
+    static bool runUntil(Loop& loop, const std::function<bool()>& done, double seconds) {
+        return loop.runUntil(done, seconds);
+    }
+};
+
+}  // namespace
+
+namespace testing {
+using LoopDrivers = ::testing::Types<VirtualLoopDriver, PollLoopDriver>;
+INSTANTIATE_TYPED_TEST_SUITE_P(CoreLoops, MainLoopContract, LoopDrivers);
+}  // namespace testing
+
+namespace {
+
 // ---- real time on poll() ----------------------------------------------------
 
 constexpr double kPatience = 20.0;  // seconds; only reached when something is broken
-
-TEST(PollMainLoop, TimersFireInDeadlineOrder) {
-    PollMainLoop loop;
-    std::string order;
-    auto second = loop.runAfter(0.03, [&] { order += '2'; });
-    auto first = loop.runAfter(0.01, [&] { order += '1'; });
-    auto never = loop.runAfter(0.02, [&] { order += 'x'; });
-    never.cancel();
-    loop.post([&] { order += '0'; });
-    EXPECT_TRUE(loop.runUntil([&] { return order.size() >= 3; }, kPatience));
-    EXPECT_EQ(order, "012");
-}
-
-TEST(PollMainLoop, RepeatsUntilCancelled) {
-    PollMainLoop loop;
-    int runs = 0;
-    Cancellable timer;
-    timer = loop.repeatEvery(0.005, [&] {
-        if (++runs == 3) timer.cancel();
-    });
-    EXPECT_TRUE(loop.runUntil([&] { return runs >= 3; }, kPatience));
-    loop.runFor(0.03);
-    EXPECT_EQ(runs, 3);
-}
-
-TEST(PollMainLoop, PostFromAnotherThreadWakesTheLoop) {
-    PollMainLoop loop;
-    std::atomic<bool> ran{false};
-    std::thread::id ranOn;
-    std::thread other([&] {
-        loop.post([&] {
-            ranOn = std::this_thread::get_id();
-            ran = true;
-        });
-    });
-    // Nothing else is scheduled: only the post can end the wait early.
-    EXPECT_TRUE(loop.runUntil([&] { return ran.load(); }, 60.0));
-    other.join();
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-}
-
-TEST(PollMainLoop, WatchesDescriptorsUntilTheTokenIsDropped) {
-    PollMainLoop loop;
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
-    int calls = 0;
-    std::string received;
-    auto readable = loop.watchReadable(fds[0], [&] {
-        ++calls;
-        char buffer[16];
-        const auto count = ::read(fds[0], buffer, sizeof buffer);
-        if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
-    });
-    bool writable = false;
-    auto writeWatch = loop.watchWritable(fds[1], [&] { writable = true; });
-    std::thread writer([&] { ASSERT_EQ(::write(fds[1], "ping", 4), 4); });
-    EXPECT_TRUE(loop.runUntil([&] { return received == "ping" && writable; }, kPatience));
-    writer.join();
-
-    readable.cancel();
-    writeWatch.cancel();
-    const int before = calls;
-    ASSERT_EQ(::write(fds[1], "more", 4), 4);
-    loop.runFor(0.05);
-    EXPECT_EQ(calls, before);
-    ::close(fds[0]);
-    ::close(fds[1]);
-}
 
 TEST(PollMainLoop, StopEndsRunFromWorkAndFromAnotherThread) {
     PollMainLoop loop;

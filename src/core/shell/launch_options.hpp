@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace peakwell {
+
+// What the program was asked to do on its command line.
+struct LaunchOptions {
+    enum class Action { run, help, version };
+
+    Action action = Action::run;
+    // Also start the stand-in mixer, so meters move without the mixer.
+    bool demo = false;
+
+    bool operator==(const LaunchOptions&) const = default;
+};
+
+// The options, or the message for a command line that is not understood.
+struct ParsedLaunchOptions {
+    std::optional<LaunchOptions> options;
+    std::string error;
+};
+
+ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string launchUsageText();
+
+}  // namespace peakwell

@@ -1,0 +1,60 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/platform/termination_signals.hpp"
+#include "core/shell/launch_options.hpp"
+#include "ui/app/peakwell_application.hpp"
+
+namespace {
+
+bool hasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;  // the user chose one
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Before any thread starts, so every thread leaves them to the main loop.
+    peakwell::TerminationSignals::block();
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto parsed = peakwell::parseLaunchOptions(arguments);
+    if (!parsed.options) {
+        std::fprintf(stderr, "peakwell: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    switch (parsed.options->action) {
+        case peakwell::LaunchOptions::Action::help:
+            std::fputs(peakwell::launchUsageText().c_str(), stdout);
+            return 0;
+        case peakwell::LaunchOptions::Action::version:
+            std::printf("peakwell %s\n", PEAKWELL_VERSION);
+            return 0;
+        case peakwell::LaunchOptions::Action::run: break;
+    }
+
+    if (!hasDisplay()) {
+        std::fputs("peakwell: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); running without "
+                   "windows, still receiving OSC\n",
+                   stderr);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Peakwell"));
+    QApplication::setApplicationVersion(QStringLiteral(PEAKWELL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("peakwell"));
+    // A tray utility: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    peakwell::ui::PeakwellApplication program(*parsed.options);
+    program.launch();
+    return QApplication::exec();
+}

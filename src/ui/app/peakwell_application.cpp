@@ -1,0 +1,122 @@
+#include "ui/app/peakwell_application.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+
+#include "core/connection/connection_settings_controller.hpp"
+#include "core/meters/meter_text_widths.hpp"
+#include "ui/panel/meter_panel_widget.hpp"
+#include "ui/window/meter_window_widget.hpp"
+#include "ui/window/screen_coordinates.hpp"
+
+namespace peakwell::ui {
+namespace {
+
+double logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+}  // namespace
+
+PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
+    : options_(options),
+      defaults_(std::make_shared<SettingsStore>(SettingsStore::standardLocation())),
+      fonts_(logicalDpi()) {
+    const QtTextMetrics metrics(fonts_);
+    delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(metrics));
+    if (const auto& error = defaults_->lastWriteError()) {
+        std::fprintf(stderr, "peakwell: settings: %s\n", error->c_str());
+    }
+}
+
+PeakwellApplication::~PeakwellApplication() {
+    if (demoMixer_) {
+        demoMixer_->terminate();
+        demoMixer_->waitForFinished(2000);
+    }
+    // The window's rules go before the widget whose surface they use.
+    window_.reset();
+    windowWidget_.reset();
+}
+
+void PeakwellApplication::launch() {
+    // The window at its initial content size, with the panel as its content.
+    windowWidget_ = std::make_unique<MeterWindowWidget>();
+    const Size initial = ApplicationDelegate::initialWindowSize;
+    windowWidget_->resize(static_cast<int>(initial.width), static_cast<int>(initial.height));
+    panel_ = new MeterPanelWidget(delegate_->model(), *delegate_->feed(), fonts_);
+    window_ = std::make_unique<MeterWindow>(windowWidget_->surface(), *defaults_);
+    windowWidget_->attach(*window_, *panel_);
+    window_->terminateApplication = [] { QCoreApplication::quit(); };
+    windowWidget_->winId();  // the native window exists from here on, so its screen is known
+
+    delegate_->launch(*window_, windowWidget_->surface());
+    watchScreens();
+
+    signals_ = std::make_unique<TerminationSignals>(loop_, [](int) { QCoreApplication::quit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &PeakwellApplication::aboutToQuit);
+    if (options_.demo) startDemoMixer();
+}
+
+void PeakwellApplication::watchScreens() {
+    auto changed = [this] { delegate_->screenParametersDidChange(); };
+    auto watchScreen = [this, changed](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [changed, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
+    if (QWindow* handle = windowWidget_->windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, [this] { window_->didChangeScreen(); });
+    }
+}
+
+void PeakwellApplication::aboutToQuit() {
+    delegate_->terminate();
+    if (demoMixer_) {
+        demoMixer_->terminate();
+        demoMixer_->waitForFinished(2000);
+    }
+}
+
+// The stand-in mixer beside this executable, sending to the receive port
+// and taking requests on the mixer's incoming port, both from the stored
+// connection. It only ever talks to this computer.
+void PeakwellApplication::startDemoMixer() {
+    const ConnectionPreferences preferences = delegate_->connectionSettings().preferences().get();
+    const QString simulator = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("peakwell-sim"));
+    if (!preferences.listenPort) {
+        std::fprintf(stderr, "peakwell: --demo needs a receive port in the connection settings\n");
+        return;
+    }
+    if (preferences.totalMixHost.rfind("127.", 0) != 0) {
+        std::fprintf(stderr,
+                     "peakwell: --demo: the stand-in mixer sends from this computer, but the connection expects "
+                     "TotalMix FX at %s; its meters will be refused\n",
+                     preferences.totalMixHost.c_str());
+    }
+    QStringList arguments{QStringLiteral("--port"), QString::number(*preferences.listenPort)};
+    for (const char* group : {"--inputs", "--playbacks", "--outputs"}) arguments << QString::fromLatin1(group) << QStringLiteral("24");
+    arguments << QStringLiteral("--incoming-port") << QString::number(preferences.sendPort.value_or(0));
+    demoMixer_ = new QProcess(this);
+    demoMixer_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    demoMixer_->setStandardOutputFile(QProcess::nullDevice());
+    demoMixer_->setChildProcessModifier([] { TerminationSignals::unblockInChild(); });
+    demoMixer_->start(simulator, arguments);
+    if (!demoMixer_->waitForStarted(3000)) {
+        std::fprintf(stderr, "peakwell: --demo: could not start %s\n", qPrintable(simulator));
+    }
+}
+
+}  // namespace peakwell::ui

@@ -1,0 +1,128 @@
+#include "ui/panel/meter_panel_widget.hpp"
+
+#include <QAction>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <cmath>
+
+#include "core/meters/meter_feed.hpp"
+#include "core/meters/meter_model.hpp"
+#include "ui/platform/change_signal.hpp"
+#include "ui/platform/dark_palette.hpp"
+#include "ui/platform/font_catalog.hpp"
+
+namespace peakwell::ui {
+namespace {
+
+QRect enclosing(const Rect& rect) {
+    const int left = static_cast<int>(std::floor(rect.minX()));
+    const int top = static_cast<int>(std::floor(rect.minY()));
+    const int right = static_cast<int>(std::ceil(rect.maxX()));
+    const int bottom = static_cast<int>(std::ceil(rect.maxY()));
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const FontCatalog& fonts, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      feed_(feed),
+      fonts_(fonts),
+      painter_(fonts),
+      modelChanged_(new ChangeSignal(model.objectWillChange(), this)),
+      feedChanged_(new ChangeSignal(feed.objectWillChange(), this)),
+      viewChannelsButton_(new QToolButton(this)),
+      viewChannelsMenu_(new QMenu(viewChannelsButton_)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setPalette(darkPalette());
+    setAutoFillBackground(false);
+
+    viewChannelsButton_->setText(QString::fromUtf8(ViewChannelsButton::title));
+    viewChannelsButton_->setFont(fonts_.font(ViewChannelsButton::font));
+    viewChannelsButton_->setAutoRaise(true);
+    viewChannelsButton_->setPopupMode(QToolButton::InstantPopup);
+    viewChannelsButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    viewChannelsButton_->setFocusPolicy(Qt::NoFocus);
+    viewChannelsMenu_->setPalette(darkPalette());
+    viewChannelsButton_->setMenu(viewChannelsMenu_);
+    viewChannelsButton_->hide();
+    const QSize natural = viewChannelsButton_->sizeHint();
+    options_.viewChannelsButtonSize = {static_cast<double>(natural.width()), static_cast<double>(natural.height())};
+
+    // The toggles show the model's state each time the menu opens.
+    connect(viewChannelsMenu_, &QMenu::aboutToShow, this, [this] {
+        viewChannelsMenu_->clear();
+        if (!picture_.viewChannelsButton) return;
+        for (const auto& toggle : picture_.viewChannelsButton->toggles) {
+            QAction* action = viewChannelsMenu_->addAction(QString::fromStdString(toggle.title));
+            action->setCheckable(true);
+            action->setChecked(model_.isVisible(toggle.group));
+            const ChannelGroup group = toggle.group;
+            connect(action, &QAction::toggled, this, [this, group](bool on) { model_.setVisible(on, group); });
+        }
+    });
+
+    connect(modelChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::layOut);
+    connect(feedChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::refreshStrips);
+}
+
+MeterPanelWidget::~MeterPanelWidget() = default;
+
+Size MeterPanelWidget::panelSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
+
+void MeterPanelWidget::layOut() {
+    const Size size = panelSize();
+    stacked_ = MeterPanel::isStacked(model_, size);
+    layout_ = MeterDeckLayout(model_, size, stacked_);
+    picture_ = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(), feed_.faderMotionUntil(), size,
+                                   options_);
+    // Reporting may notify the model's observers, which lays out once more on
+    // the next turn with the same result: the frames are then equal and
+    // nothing is reported again.
+    MeterPanel::reportFrames(model_, picture_);
+    placeViewChannelsButton();
+    update();
+}
+
+void MeterPanelWidget::refreshStrips() {
+    if (!layout_) {
+        layOut();
+        return;
+    }
+    MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
+                                                 feed_.faderMotionUntil(), panelSize(), options_);
+    const std::vector<Rect> regions = redrawRegions(picture_, next);
+    picture_ = std::move(next);
+    for (const Rect& region : regions) update(enclosing(region));
+}
+
+void MeterPanelWidget::placeViewChannelsButton() {
+    if (!picture_.viewChannelsButton) {
+        viewChannelsButton_->hide();
+        return;
+    }
+    viewChannelsButton_->setGeometry(enclosing(picture_.viewChannelsButton->frame));
+    viewChannelsButton_->show();
+}
+
+void MeterPanelWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void MeterPanelWidget::paintEvent(QPaintEvent* event) {
+    if (!layout_) layOut();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRegion dirty = event->region();
+    painter_.paint(painter, picture_, &dirty);
+}
+
+}  // namespace peakwell::ui

@@ -1,0 +1,188 @@
+#include "ui/window/meter_window_widget.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "core/shell/meter_window.hpp"
+#include "ui/window/screen_coordinates.hpp"
+
+namespace peakwell::ui {
+namespace {
+
+std::uint32_t modifierFlags(Qt::KeyboardModifiers modifiers) {
+    // Qt already maps the platform's shortcut key to ControlModifier (Ctrl
+    // here, Command on a Mac) and the other one to MetaModifier.
+    std::uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= WindowEvent::shift;
+    if (modifiers & Qt::MetaModifier) flags |= WindowEvent::control;
+    if (modifiers & Qt::AltModifier) flags |= WindowEvent::option;
+    if (modifiers & Qt::ControlModifier) flags |= WindowEvent::command;
+    return flags;
+}
+
+std::string charactersIgnoringModifiers(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
+    return event.text().toLower().toStdString();
+}
+
+bool isWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+}  // namespace
+
+MeterWindowWidget::MeterWindowWidget(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), surface_(*this) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setWindowTitle(QStringLiteral("Peakwell"));
+    setObjectName(QStringLiteral("meterWindow"));
+    setFocusPolicy(Qt::StrongFocus);
+    surface_.willClose = [this] {
+        if (rules_) rules_->willClose();
+    };
+}
+
+MeterWindowWidget::~MeterWindowWidget() = default;
+
+void MeterWindowWidget::attach(MeterWindow& rules, QWidget& content) {
+    rules_ = &rules;
+    content_ = &content;
+    content.setParent(this);
+    content.setGeometry(rect());
+    watchChildren(&content);
+}
+
+void MeterWindowWidget::watchChildren(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+        if (child->isWidgetType()) watchChildren(child);
+    }
+}
+
+std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, const Rect& frame) {
+    WindowEvent result;
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const auto& mouse = static_cast<const QMouseEvent&>(event);
+            const bool press = event.type() != QEvent::MouseButtonRelease && event.type() != QEvent::MouseMove;
+            if (event.type() == QEvent::MouseMove) {
+                if (!(mouse.buttons() & Qt::LeftButton)) return std::nullopt;
+                result.type = WindowEvent::Type::leftMouseDragged;
+            } else if (mouse.button() == Qt::LeftButton) {
+                result.type = press ? WindowEvent::Type::leftMouseDown : WindowEvent::Type::leftMouseUp;
+            } else if (mouse.button() == Qt::RightButton) {
+                result.type = press ? WindowEvent::Type::rightMouseDown : WindowEvent::Type::rightMouseUp;
+            } else {
+                return std::nullopt;
+            }
+            result.modifierFlags = modifierFlags(mouse.modifiers());
+            const Point pointer = ScreenCoordinates::current().toCore(mouse.globalPosition());
+            result.locationInWindow = {pointer.x - frame.x, pointer.y - frame.y};
+            result.clickCount = event.type() == QEvent::MouseButtonDblClick ? 2 : 1;
+            return result;
+        }
+        case QEvent::KeyPress: {
+            const auto& key = static_cast<const QKeyEvent&>(event);
+            result.type = WindowEvent::Type::keyDown;
+            result.modifierFlags = modifierFlags(key.modifiers());
+            result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            return result;
+        }
+        default: return std::nullopt;
+    }
+}
+
+bool MeterWindowWidget::route(QEvent* event) {
+    if (!rules_) return false;
+    const auto routed = windowEvent(*event, surface_.frame());
+    if (!routed) return false;
+    if (isWayland() && startSystemGesture(*routed)) return true;
+    return rules_->sendEvent(*routed) == EventRoute::handled;
+}
+
+// Wayland lets no program place its own windows: a background drag or an
+// edge drag is handed to the compositor, which still honours the minimum
+// and maximum sizes.
+bool MeterWindowWidget::startSystemGesture(const WindowEvent& event) {
+    if (event.type != WindowEvent::Type::leftMouseDown || event.controlHeld() || event.clickCount != 1) return false;
+    QWindow* window = windowHandle();
+    if (!window) return false;
+    const Rect frame = surface_.frame();
+    const Point content{event.locationInWindow.x, frame.height - event.locationInWindow.y};
+    for (const Rect& control : rules_->controlFrames()) {
+        if (content.x >= control.minX() && content.x <= control.maxX() && content.y >= control.minY() &&
+            content.y <= control.maxY()) {
+            return false;
+        }
+    }
+    const ResizeEdges edges = MeterWindow::hitEdges(event.locationInWindow, frame.size());
+    if (edges.empty()) return window->startSystemMove();
+    Qt::Edges qtEdges;
+    if (edges.contains(ResizeEdges::left)) qtEdges |= Qt::LeftEdge;
+    if (edges.contains(ResizeEdges::right)) qtEdges |= Qt::RightEdge;
+    if (edges.contains(ResizeEdges::bottom)) qtEdges |= Qt::BottomEdge;
+    if (edges.contains(ResizeEdges::top)) qtEdges |= Qt::TopEdge;
+    return window->startSystemResize(qtEdges);
+}
+
+bool MeterWindowWidget::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            if (route(event)) return true;
+            break;
+        case QEvent::ChildAdded: {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType()) watchChildren(child);
+            break;
+        }
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {
+    if (route(event)) return;
+    QWidget::keyPressEvent(event);
+}
+
+void MeterWindowWidget::reportFrame() {
+    if (!rules_) return;
+    const Rect frame = surface_.frame();
+    const std::optional<Rect> before = knownFrame_;
+    knownFrame_ = frame;
+    if (!before) return;
+    if (before->size() != frame.size()) {
+        rules_->didResize();
+    } else if (before->origin() != frame.origin()) {
+        rules_->didMove();
+    }
+}
+
+void MeterWindowWidget::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    reportFrame();
+}
+
+void MeterWindowWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (content_) content_->setGeometry(rect());
+    reportFrame();
+}
+
+void MeterWindowWidget::closeEvent(QCloseEvent* event) {
+    // Hidden, never destroyed: the window comes back with its frame.
+    event->ignore();
+    surface_.close();
+}
+
+}  // namespace peakwell::ui

@@ -1,0 +1,208 @@
+#include "core/shell/application_delegate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/connection/connection_settings_controller.hpp"
+#include "core/platform/geometry_text.hpp"
+#include "core/platform/virtual_main_loop.hpp"
+#include "fake_window_surface.hpp"
+#include "shell_test_values.hpp"
+
+namespace peakwell {
+namespace {
+
+using shell_test::FakeWindowSurface;
+
+// Records what the receive monitor asks of its socket, and what the monitor
+// knew of the channel counts at that moment.
+class RecordingListener final : public OSCReceiveListener {
+public:
+    std::vector<std::uint16_t> startedPorts;
+    std::vector<ChannelCounts> countsAtStart;
+    std::weak_ptr<OSCReceiveMonitor> monitor;
+
+    void start(std::uint16_t port, std::string, OSCUDPListener::DatagramHandler, OSCUDPListener::StateHandler) override {
+        startedPorts.push_back(port);
+        if (auto live = monitor.lock()) countsAtStart.push_back(live->channelCounts());
+    }
+    void stop() override {}
+    void requestFaderSnapshot(const OSCFaderRequest&, std::uint16_t) override {}
+};
+
+class FakeHost final : public MeterWindowHost {
+public:
+    std::vector<bool> floating;
+    std::vector<double> alphas;
+    int orderFrontCalls = 0;
+    bool visible = false;
+
+    void setFloating(bool value) override { floating.push_back(value); }
+    void setAlphaValue(double alpha) override { alphas.push_back(alpha); }
+    void orderFront() override {
+        ++orderFrontCalls;
+        visible = true;
+    }
+    bool isVisible() const override { return visible; }
+};
+
+constexpr DisplayScreen screen{{0, 0, 1280, 800}, {0, 0, 1280, 775}};
+
+class ApplicationDelegateTest : public ::testing::Test {
+protected:
+    ApplicationDelegateTest() {
+        surface.currentFrame = {0, 0, 360, 230};
+        surface.windowScreen = screen;
+        surface.primaryScreen = screen;
+        surface.allScreens = {screen};
+        surface.reportsTo = &window;
+    }
+
+    void launch() {
+        delegate = ApplicationDelegate::create(loop, defaults, MeterTextWidths{33, 4.7, 9.1}, listener);
+        listener->monitor = delegate->oscMonitor();
+        delegate->launch(window, host);
+    }
+
+    VirtualMainLoop loop;
+    std::shared_ptr<SettingsStore> defaults = std::make_shared<SettingsStore>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    FakeWindowSurface surface;
+    FakeHost host;
+    MeterWindow window{surface, *defaults};
+    std::shared_ptr<ApplicationDelegate> delegate;
+};
+
+TEST_F(ApplicationDelegateTest, LaunchFitsCentresShowsAndConfiguresAfterTheChannelCounts) {
+    defaults->setInteger("channels.Playback", 10);
+    defaults->setObject(ConnectionSettingsController::listenPortKey, std::string("9123"));
+    launch();
+
+    ASSERT_TRUE(window.panelSizeLimits());
+    const Rect frame = surface.frame();
+    EXPECT_EQ(frame.size(), window.panelSizeLimits()->clamp({360, 230}));
+    EXPECT_DOUBLE_EQ(frame.midX(), 640);
+    EXPECT_DOUBLE_EQ(frame.midY(), 387.5);
+    EXPECT_EQ(window.delegate, delegate.get());
+
+    // The counts reach the monitor before it starts the receiver.
+    ASSERT_EQ(listener->startedPorts, std::vector<std::uint16_t>{9123});
+    const ChannelCounts expected{{ChannelGroup::input, 2}, {ChannelGroup::playback, 10}, {ChannelGroup::output, 2}};
+    ASSERT_EQ(listener->countsAtStart.size(), 1u);
+    EXPECT_EQ(listener->countsAtStart[0], expected);
+
+    // Level and opacity at once, then shown in front.
+    EXPECT_EQ(host.floating, std::vector<bool>{false});
+    EXPECT_EQ(host.alphas, std::vector<double>{1.0});
+    EXPECT_EQ(host.orderFrontCalls, 1);
+    // Nothing is saved while the window is being set up.
+    EXPECT_FALSE(defaults->objectForKey("meterWindowFrame"));
+}
+
+TEST_F(ApplicationDelegateTest, LaunchRestoresTheSavedFrameInsideTheScreen) {
+    launch();
+    const Size fitting = surface.frame().size();
+    defaults->setObject("meterWindowFrame", rectText({1200, 700, fitting.width, fitting.height}));
+
+    surface.currentFrame = {0, 0, 360, 230};
+    MeterWindow second{surface, *defaults};
+    surface.reportsTo = &second;
+    auto another = ApplicationDelegate::create(loop, defaults, MeterTextWidths{33, 4.7, 9.1}, listener);
+    another->launch(second, host);
+    EXPECT_EQ(surface.frame(), (Rect{1280 - fitting.width, 775 - fitting.height, fitting.width, fitting.height}));
+}
+
+TEST_F(ApplicationDelegateTest, OneDeferredRefreshPerSelectionChangeAndNoneForTheLaunchValue) {
+    launch();
+    loop.runDue();  // the device name handed over at launch refreshes once
+    surface.sizeCalls.clear();
+    surface.frameCalls.clear();
+
+    loop.runDue();
+    EXPECT_TRUE(surface.sizeCalls.empty());  // nothing else was pending from the launch
+
+    delegate->model().select(24, ChannelGroup::input);
+    EXPECT_TRUE(surface.sizeCalls.empty());  // not while the change is being announced
+    EXPECT_EQ(delegate->oscMonitor()->channelCounts().at(ChannelGroup::input), 2);
+    loop.runDue();
+    EXPECT_EQ(surface.sizeCalls.size(), 3u);  // new limits: minimum, maximum, minimum
+    EXPECT_EQ(delegate->oscMonitor()->channelCounts().at(ChannelGroup::input), 24);
+    surface.sizeCalls.clear();
+    loop.runDue();
+    EXPECT_TRUE(surface.sizeCalls.empty());
+
+    // Hiding a group refreshes once as well.
+    delegate->model().setVisible(false, ChannelGroup::output);
+    loop.runDue();
+    EXPECT_EQ(surface.sizeCalls.size(), 3u);
+}
+
+TEST_F(ApplicationDelegateTest, TheDeviceNameReachesTheModelAndRefreshesTheLimitsOnTheNextTurn) {
+    defaults->setInteger("channels.Input", 10);  // two banks: the name line decides the detail height
+    launch();
+    loop.runDue();
+    ASSERT_TRUE(window.panelSizeLimits());
+    const double before = window.panelSizeLimits()->detailHeight;
+    delegate->model().setDeviceName(std::string("Fireface UFX II"));
+    EXPECT_EQ(window.panelSizeLimits()->detailHeight, before);
+    loop.runDue();
+    // The device-name line needs its 15 points in the detailed layout.
+    EXPECT_EQ(window.panelSizeLimits()->detailHeight, before + 15);
+}
+
+TEST_F(ApplicationDelegateTest, PinningAndOpacityReachTheWindow) {
+    launch();
+    delegate->togglePin();
+    delegate->model().setViewerOpacity(0.5);
+    EXPECT_EQ(host.floating, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.alphas, (std::vector<double>{1.0, 0.5}));
+    EXPECT_TRUE(defaults->boolForKey("pinned"));
+}
+
+TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
+    launch();
+    const Rect fitting = surface.frame();
+    surface.currentFrame.x += 40;
+    window.didMove();
+    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
+
+    // A size the limits refuse is brought back and only then saved.
+    surface.currentFrame.width = 5000;
+    window.didResize();
+    EXPECT_EQ(surface.frame().width, fitting.width);
+    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.frame()));
+
+    // Without the resize rule a frame outside the limits is not saved.
+    surface.currentFrame.width = 5000;
+    window.didMove();
+    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"),
+              rectText({surface.currentFrame.x, surface.currentFrame.y, fitting.width, surface.currentFrame.height}));
+
+    EXPECT_EQ(window.willResize({5000, 5000}), window.panelSizeLimits()->clamp({5000, 5000}));
+}
+
+TEST_F(ApplicationDelegateTest, TerminatingSavesTheFrameAndTheStatusFallsBackWhenTheDelegateIsGone) {
+    launch();
+    surface.currentFrame.x = 77;
+    delegate->terminate();
+    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
+
+    std::weak_ptr<ApplicationDelegate> weak = delegate;
+    EXPECT_EQ(ApplicationDelegate::connectionStatusText(weak), delegate->oscMonitor()->status().get().title());
+    delegate.reset();
+    EXPECT_EQ(ApplicationDelegate::connectionStatusText(weak), "Waiting for OSC");
+    EXPECT_EQ(window.delegate, nullptr);
+    EXPECT_TRUE(window.controlFrames().empty());
+}
+
+TEST_F(ApplicationDelegateTest, CloseHidesTheWindowAndShowBringsItBack) {
+    launch();
+    delegate->closeWindow();
+    EXPECT_EQ(surface.closeCalls, 1);
+    delegate->showWindow();
+    EXPECT_EQ(host.orderFrontCalls, 2);
+}
+
+}  // namespace
+}  // namespace peakwell

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meter_window_fixture.hpp"
+
+namespace peakwell {
+namespace {
+
+using shell_test::FakeWindowSurface;
+using shell_test::MeterWindowFixture;
+using Type = WindowEvent::Type;
+
+// The window is 250 × 120 at (100, 200); (125, 60) is its middle, away from every edge.
+class MeterWindowEventsTest : public MeterWindowFixture {
+protected:
+    MeterWindowEventsTest() {
+        window.showViewerContextMenu = [this](const WindowEvent& event) { menuEvents.push_back(event.type); };
+        window.terminateApplication = [this] { ++terminations; };
+    }
+
+    static WindowEvent mouse(Type type, Point location, std::uint32_t flags = 0, int clicks = 1) {
+        WindowEvent event;
+        event.type = type;
+        event.modifierFlags = flags;
+        event.locationInWindow = location;
+        event.clickCount = clicks;
+        return event;
+    }
+    static WindowEvent key(std::string characters, std::uint32_t flags) {
+        WindowEvent event;
+        event.type = Type::keyDown;
+        event.modifierFlags = flags;
+        event.charactersIgnoringModifiers = std::move(characters);
+        return event;
+    }
+    EventRoute pressInTheMiddle() { return window.sendEvent(mouse(Type::leftMouseDown, middle)); }
+
+    static constexpr Point middle{125, 60};
+    std::vector<Type> menuEvents;
+    int terminations = 0;
+};
+
+TEST_F(MeterWindowEventsTest, TheContextMenuGestureEndsAGestureAndOpensTheMenu) {
+    const std::uint32_t control = WindowEvent::control;
+    for (const auto& release : {mouse(Type::rightMouseUp, middle), mouse(Type::leftMouseUp, middle, control)}) {
+        ASSERT_EQ(pressInTheMiddle(), EventRoute::handled);
+        ASSERT_TRUE(window.windowDrag());
+        EXPECT_EQ(window.sendEvent(release), EventRoute::handled);
+        EXPECT_FALSE(window.windowDrag());
+    }
+    EXPECT_EQ(menuEvents, (std::vector<Type>{Type::rightMouseUp, Type::leftMouseUp}));
+
+    // Without a menu the release goes to the platform and the gesture stays.
+    window.showViewerContextMenu = nullptr;
+    pressInTheMiddle();
+    EXPECT_EQ(window.sendEvent(mouse(Type::rightMouseUp, middle)), EventRoute::passOn);
+    EXPECT_TRUE(window.windowDrag());
+}
+
+TEST_F(MeterWindowEventsTest, TheContextMenuPressIsSwallowedAndStartsNothing) {
+    surface.key = false;
+    EXPECT_EQ(window.sendEvent(mouse(Type::rightMouseDown, middle)), EventRoute::handled);
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, middle, WindowEvent::control)), EventRoute::handled);
+    EXPECT_FALSE(window.windowDrag());
+    EXPECT_EQ(surface.makeKeyCalls, 0);
+    EXPECT_TRUE(menuEvents.empty());
+}
+
+TEST_F(MeterWindowEventsTest, ControlsReceiveTheirClicksAndTheBackgroundStartsAMove) {
+    // A control at x 50 … 90, y 20 … 36 from the top: window y 84 … 100.
+    window.controlFrames = [] { return std::vector<Rect>{{50, 20, 40, 16}}; };
+    surface.key = false;
+    for (const Point inside : {Point{50, 90}, Point{89.5, 90}, Point{60, 100}, Point{60, 84.5}}) {
+        SCOPED_TRACE(::testing::PrintToString(inside));
+        EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, inside)), EventRoute::passOn);
+        EXPECT_FALSE(window.windowDrag());
+    }
+    EXPECT_EQ(surface.makeKeyCalls, 0);
+
+    for (const Point outside : {Point{49, 90}, Point{90, 90}, Point{60, 101}, Point{60, 84}}) {
+        SCOPED_TRACE(::testing::PrintToString(outside));
+        EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, outside)), EventRoute::handled);
+        ASSERT_TRUE(window.windowDrag());
+        EXPECT_EQ(*window.windowDrag(),
+                  (WindowDrag{{}, {100 + outside.x, 200 + outside.y}, {100, 200, 250, 120}}));
+    }
+    EXPECT_EQ(surface.makeKeyCalls, 1);  // made key once, then it was
+
+    // Dragging moves the window; the pointer is read against the moved frame.
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDragged, {60 + 30, 84 - 20})), EventRoute::handled);
+    EXPECT_EQ(surface.currentFrame, (Rect{130, 180, 250, 120}));
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDragged, {60 + 30, 84 - 20})), EventRoute::handled);
+    EXPECT_EQ(surface.currentFrame, (Rect{160, 160, 250, 120}));
+
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseUp, {60, 84})), EventRoute::handled);
+    EXPECT_FALSE(window.windowDrag());
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDragged, {0, 0})), EventRoute::passOn);
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseUp, {0, 0})), EventRoute::passOn);
+    EXPECT_EQ(surface.currentFrame, (Rect{160, 160, 250, 120}));
+    EXPECT_FALSE(defaults.objectForKey(MeterWindow::configuredFrameKey));
+}
+
+TEST_F(MeterWindowEventsTest, ADoubleClickOnTheBackgroundTogglesAndTheGestureStartsFromTheNewFrame) {
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, middle, 0, 2)), EventRoute::handled);
+    EXPECT_TRUE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
+    EXPECT_EQ(*window.windowDrag(), (WindowDrag{{}, {225, 260}, {100, 170, 300, 150}}));
+
+    // On an edge a double click only grabs the edge.
+    surface.frameCalls.clear();
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, {2, 60}, 0, 2)), EventRoute::handled);
+    EXPECT_TRUE(surface.frameCalls.empty());
+    EXPECT_EQ(window.windowDrag()->edges, ResizeEdges{ResizeEdges::left});
+}
+
+TEST_F(MeterWindowEventsTest, AnEdgeResizeRecordsTheUsersFrameAndEndsTheMode) {
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    window.sendEvent(mouse(Type::leftMouseDown, {245, 60}));  // the right edge
+    window.sendEvent(mouse(Type::leftMouseDragged, {275, 60}));
+    EXPECT_EQ(surface.currentFrame, (Rect{100, 200, 280, 120}));
+    EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseUp, {275, 60})), EventRoute::handled);
+    EXPECT_EQ(defaults.stringForKey(MeterWindow::configuredFrameKey), "{{100, 200}, {280, 120}}");
+    EXPECT_FALSE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
+
+    // An edge gesture that ends at the size it started with records nothing.
+    defaults.setObject(MeterWindow::configuredFrameKey, "{{1, 2}, {3, 4}}");
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    surface.currentFrame = {100, 170, 300, 150};
+    window.sendEvent(mouse(Type::leftMouseDown, {295, 75}));
+    window.sendEvent(mouse(Type::leftMouseDragged, {275, 75}));
+    EXPECT_EQ(surface.currentFrame, (Rect{100, 170, 280, 150}));
+    window.sendEvent(mouse(Type::leftMouseDragged, {295, 75}));
+    EXPECT_EQ(surface.currentFrame, (Rect{100, 170, 300, 150}));
+    surface.frameCalls.clear();
+    window.sendEvent(mouse(Type::leftMouseUp, {295, 75}));
+    EXPECT_EQ(defaults.stringForKey(MeterWindow::configuredFrameKey), "{{1, 2}, {3, 4}}");
+    EXPECT_TRUE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
+    EXPECT_TRUE(surface.frameCalls.empty());
+}
+
+TEST_F(MeterWindowEventsTest, AMoveInHorizontalMaximumModeTakesTheMaximumInsideTheScreenOnRelease) {
+    defaults.setObject(MeterWindow::configuredFrameKey, "{{100, 200}, {250, 120}}");
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    surface.currentFrame = {100, 170, 300, 150};
+    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));               // screen (250, 245)
+    window.sendEvent(mouse(Type::leftMouseDragged, {1050 - 100, 75}));     // screen (1050, 245)
+    EXPECT_EQ(surface.currentFrame, (Rect{900, 170, 300, 150}));
+
+    // Meanwhile the limits grew taller detail: the maximum is now 300 × 200.
+    auto limits = shell_test::standardLimits();
+    limits.detailHeight = 200;
+    window.setSizeLimits(limits);
+    surface.frameCalls.clear();
+    window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
+    EXPECT_EQ(surface.frameCalls, (std::vector<FakeWindowSurface::FrameCall>{{{700, 120, 300, 200}, true}}));
+
+    // Out of the mode a move changes nothing on release.
+    defaults.setBool(MeterWindow::horizontalMaximumKey, false);
+    surface.currentFrame = {900, 170, 300, 150};
+    surface.frameCalls.clear();
+    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));
+    window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
+    EXPECT_TRUE(surface.frameCalls.empty());
+}
+
+TEST_F(MeterWindowEventsTest, CommandQQuitsCommandWClosesAndOtherKeysPassOn) {
+    const std::uint32_t command = WindowEvent::command;
+    struct Case {
+        WindowEvent event;
+        EventRoute route;
+        int terminations;
+        int closes;
+    };
+    const std::vector<Case> cases{
+        {key("q", command), EventRoute::handled, 1, 0},
+        {key("Q", command), EventRoute::handled, 1, 0},
+        {key("w", command), EventRoute::handled, 0, 1},
+        {key("w", command | 0x10000), EventRoute::handled, 0, 1},  // a flag outside the four modifiers
+        {key("w", command | WindowEvent::shift), EventRoute::passOn, 0, 0},
+        {key("w", command | WindowEvent::option), EventRoute::passOn, 0, 0},
+        {key("q", WindowEvent::control), EventRoute::passOn, 0, 0},
+        {key("w", 0), EventRoute::passOn, 0, 0},
+        {key("e", command), EventRoute::passOn, 0, 0},
+        {key("qq", command), EventRoute::passOn, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.charactersIgnoringModifiers + " " + std::to_string(c.event.modifierFlags));
+        terminations = 0;
+        surface.closeCalls = 0;
+        EXPECT_EQ(window.sendEvent(c.event), c.route);
+        EXPECT_EQ(terminations, c.terminations);
+        EXPECT_EQ(surface.closeCalls, c.closes);
+    }
+    EXPECT_EQ(window.sendEvent(mouse(Type::other, middle)), EventRoute::passOn);
+}
+
+}  // namespace
+}  // namespace peakwell

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "meter_window_fixture.hpp"
+
+namespace peakwell {
+namespace {
+
+using shell_test::FakeWindowSurface;
+using shell_test::leftScreen;
+using shell_test::MeterWindowFixture;
+using shell_test::rightScreen;
+using shell_test::standardLimits;
+using FrameCalls = std::vector<FakeWindowSurface::FrameCall>;
+
+// The standard limits have a horizontal maximum of 300 × 150.
+class MeterWindowToggleTest : public MeterWindowFixture {
+protected:
+    MeterWindowToggleTest() {
+        window.prepareForScreen = [this](const DisplayScreen& screen) { prepared.push_back(screen); };
+    }
+
+    std::optional<std::string> storedFrame() const { return defaults.stringForKey(MeterWindow::configuredFrameKey); }
+    bool horizontalMaximum() const { return defaults.boolForKey(MeterWindow::horizontalMaximumKey); }
+    void enterMode(const std::string& configuredFrame) {
+        defaults.setObject(MeterWindow::configuredFrameKey, configuredFrame);
+        defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    }
+
+    std::vector<DisplayScreen> prepared;
+};
+
+TEST_F(MeterWindowToggleTest, ADoubleClickEntersTheHorizontalMaximumAndTheNextOneReturns) {
+    window.togglePanelSize();
+    EXPECT_EQ(storedFrame(), "{{100, 200}, {250, 120}}");
+    EXPECT_TRUE(horizontalMaximum());
+    EXPECT_EQ(surface.frameCalls, (FrameCalls{{{100, 170, 300, 150}, true}}));  // top-left corner kept
+
+    window.togglePanelSize();
+    EXPECT_FALSE(horizontalMaximum());
+    EXPECT_EQ(prepared, std::vector<DisplayScreen>{leftScreen});
+    EXPECT_EQ(surface.frameCalls.back(), (FakeWindowSurface::FrameCall{startFrame, true}));
+    EXPECT_EQ(surface.frameCalls.size(), 2u);
+}
+
+TEST_F(MeterWindowToggleTest, EnteringNearTheScreenEdgeStaysVisibleAndLeavingRestoresTheFrameAsItWas) {
+    const Rect partlyOff{900, 700, 250, 120};
+    surface.currentFrame = partlyOff;
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, (Rect{700, 630, 300, 150}));
+
+    // The user's frame still overlaps its screen and fits the limits: it
+    // comes back exactly, even though it reaches past the visible area.
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, partlyOff);
+
+    // Already at the maximum: the mode is recorded, the frame stays.
+    surface.frameCalls.clear();
+    surface.currentFrame = {100, 170, 300, 150};
+    window.togglePanelSize();
+    EXPECT_TRUE(horizontalMaximum());
+    EXPECT_EQ(storedFrame(), "{{100, 170}, {300, 150}}");
+    EXPECT_TRUE(surface.frameCalls.empty());
+}
+
+TEST_F(MeterWindowToggleTest, LeavingForAFrameOnAnotherScreenUsesThatScreensLimits) {
+    enterMode("{{1200, 100}, {250, 120}}");
+    surface.currentFrame = {100, 170, 300, 150};
+    // The right screen allows at most 220 × 100.
+    window.prepareForScreen = [this](const DisplayScreen& screen) {
+        prepared.push_back(screen);
+        auto limits = standardLimits();
+        limits.controlsWidths = {150, 220};
+        limits.heights = {50, 100};
+        limits.stackedThreshold = shell_test::infinity;
+        window.setSizeLimits(limits);
+    };
+    window.togglePanelSize();
+    EXPECT_EQ(prepared, std::vector<DisplayScreen>{rightScreen});
+    EXPECT_EQ(surface.currentFrame, (Rect{1200, 120, 220, 100}));  // its top edge kept at 220
+    EXPECT_FALSE(horizontalMaximum());
+}
+
+TEST_F(MeterWindowToggleTest, AFrameOnAScreenThatIsGoneLandsInsideTheWindowsScreen) {
+    enterMode("{{3000, 100}, {250, 120}}");
+    surface.currentFrame = {100, 170, 300, 150};
+    window.togglePanelSize();
+    EXPECT_EQ(prepared, std::vector<DisplayScreen>{leftScreen});
+    EXPECT_EQ(surface.currentFrame, (Rect{750, 100, 250, 120}));
+
+    // Without any screen the frame is taken as it is.
+    enterMode("{{3000, 100}, {250, 120}}");
+    removeScreens();
+    window.togglePanelSize();
+    EXPECT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(surface.currentFrame, (Rect{3000, 100, 250, 120}));
+}
+
+TEST_F(MeterWindowToggleTest, OnlyALegacySizeKeepsTheTopLeftCornerInsideTheScreen) {
+    defaults.setObject(MeterWindow::configuredSizeKey, "{260, 130}");
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    surface.currentFrame = {800, 650, 300, 150};  // top edge at 800, above the visible 780
+    window.togglePanelSize();
+    EXPECT_FALSE(horizontalMaximum());
+    EXPECT_TRUE(prepared.empty());
+    EXPECT_EQ(surface.frameCalls, (FrameCalls{{{740, 650, 260, 130}, true}}));
+
+    // A legacy size beyond the limits is clamped; one equal to the frame moves nothing.
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    defaults.setObject(MeterWindow::configuredSizeKey, "{500, 130}");
+    surface.currentFrame = {100, 170, 300, 150};
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, (Rect{100, 190, 300, 130}));
+    defaults.setBool(MeterWindow::horizontalMaximumKey, true);
+    surface.frameCalls.clear();
+    window.togglePanelSize();
+    EXPECT_FALSE(horizontalMaximum());
+    EXPECT_TRUE(surface.frameCalls.empty());
+}
+
+TEST_F(MeterWindowToggleTest, ModeOnWithoutAUsableFrameEntersAgain) {
+    for (const char* unusable : {"nonsense", "{{1, 2}, {0, 120}}"}) {
+        SCOPED_TRACE(unusable);
+        enterMode(unusable);
+        surface.currentFrame = startFrame;
+        window.togglePanelSize();
+        EXPECT_TRUE(horizontalMaximum());
+        EXPECT_EQ(storedFrame(), "{{100, 200}, {250, 120}}");
+        EXPECT_EQ(surface.currentFrame, (Rect{100, 170, 300, 150}));
+        EXPECT_TRUE(prepared.empty());
+    }
+}
+
+}  // namespace
+}  // namespace peakwell

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include "support/main_loop_contract.hpp"
+#include "ui/platform/qt_main_loop.hpp"
+
+namespace peakwell::testing {
+namespace {
+
+struct QtLoopDriver {
+    using Loop = ui::QtMainLoop;
+    static bool runUntil(Loop&, const std::function<bool()>& done, double seconds) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < seconds * 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        return done();
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(QtLoop, MainLoopContract, QtLoopDriver);
+
+}  // namespace peakwell::testing
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
