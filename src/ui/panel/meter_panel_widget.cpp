@@ -46,6 +46,11 @@ MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const Fon
     viewChannelsButton_->setPopupMode(QToolButton::InstantPopup);
     viewChannelsButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     viewChannelsButton_->setFocusPolicy(Qt::NoFocus);
+    // Borderless, like a pop-up menu title; a faint highlight under the pointer.
+    viewChannelsButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; padding: 1px 14px 1px 4px; color: rgb(222, 222, 222); }"
+        "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center; right: 3px; }"
+        "QToolButton:hover, QToolButton:pressed { background: rgba(255, 255, 255, 24); border-radius: 4px; }"));
     viewChannelsMenu_->setPalette(darkPalette());
     viewChannelsButton_->setMenu(viewChannelsMenu_);
     viewChannelsButton_->hide();

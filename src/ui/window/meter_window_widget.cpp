@@ -57,6 +57,7 @@ void MeterWindowWidget::attach(MeterWindow& rules, QWidget& content) {
 }
 
 void MeterWindowWidget::watchChildren(QObject* object) {
+    if (object != content_ && static_cast<QWidget*>(object)->isWindow()) return;
     object->installEventFilter(this);
     for (QObject* child : object->children()) {
         if (child->isWidgetType()) watchChildren(child);
@@ -138,7 +139,9 @@ bool MeterWindowWidget::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
-            if (route(event)) return true;
+            // Popups of the content (a control's menu) are windows of their
+            // own: their clicks are theirs.
+            if (static_cast<QWidget*>(watched)->window() == this && route(event)) return true;
             break;
         case QEvent::ChildAdded: {
             auto* child = static_cast<QChildEvent*>(event)->child();
