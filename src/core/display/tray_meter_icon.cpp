@@ -1,0 +1,133 @@
+#include "core/display/tray_meter_icon.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace peakwell {
+namespace {
+
+// The width the bars of one configuration take, without margins.
+int usedWidth(const std::vector<int>& bars, int barWidth, int barGap, int bankGap) {
+    int width = 0;
+    int banks = 0;
+    for (const int count : bars) {
+        if (count <= 0) continue;
+        width += count * barWidth + (count - 1) * barGap;
+        ++banks;
+    }
+    return width + std::max(banks - 1, 0) * bankGap;
+}
+
+// Whole pixels of a fraction of the bar height.
+int pixelsOf(double fraction, int height) { return static_cast<int>(std::lround(fraction * height)); }
+
+}  // namespace
+
+TrayMeterIcon::Layout TrayMeterIcon::layout(const std::vector<int>& channelCounts, int pixels) {
+    Layout result;
+    pixels = std::max(pixels, 4);
+    // A pixel of margin on every side keeps the bars off the tray's edges.
+    const int inner = pixels - 2;
+    result.top = 1;
+    result.barHeight = inner;
+
+    // Widest bars first, then narrower ones, then fewer bars per bank.
+    const struct {
+        int barWidth, barGap, bankGap;
+    } styles[] = {{2, 1, 3}, {2, 1, 2}, {1, 1, 2}, {1, 1, 1}};
+    for (const auto& style : styles) {
+        if (usedWidth(channelCounts, style.barWidth, style.barGap, style.bankGap) <= inner) {
+            result.barWidth = style.barWidth;
+            result.barGap = style.barGap;
+            result.bankGap = style.bankGap;
+            result.barsPerBank = channelCounts;
+            break;
+        }
+    }
+    if (result.barsPerBank.empty()) {
+        // One-pixel bars one pixel apart, and at most `limit` bars per bank:
+        // the largest limit that fits.
+        result.barWidth = 1;
+        result.barGap = 1;
+        result.bankGap = 2;
+        const int most = channelCounts.empty() ? 0 : *std::max_element(channelCounts.begin(), channelCounts.end());
+        for (int limit = most; limit >= 1; --limit) {
+            std::vector<int> bars;
+            for (const int count : channelCounts) bars.push_back(std::min(count, limit));
+            if (usedWidth(bars, 1, 1, 2) <= inner || limit == 1) {
+                result.barsPerBank = std::move(bars);
+                break;
+            }
+        }
+    }
+    const int used = usedWidth(result.barsPerBank, result.barWidth, result.barGap, result.bankGap);
+    result.left = 1 + std::max(inner - used, 0) / 2;
+    return result;
+}
+
+std::vector<std::vector<MenuBarMeterRow::Channel>> TrayMeterIcon::bars(const MenuBarMeterRow& row,
+                                                                       const Layout& layout) {
+    std::vector<std::vector<MenuBarMeterRow::Channel>> result;
+    for (std::size_t b = 0; b < row.banks.size() && b < layout.barsPerBank.size(); ++b) {
+        const auto& channels = row.banks[b];
+        const int count = static_cast<int>(channels.size());
+        const int barCount = layout.barsPerBank[b];
+        std::vector<MenuBarMeterRow::Channel> merged;
+        for (int bar = 0; bar < barCount; ++bar) {
+            // Channels [first, last) share this bar, spread as evenly as possible.
+            const int first = bar * count / barCount;
+            const int last = (bar + 1) * count / barCount;
+            MenuBarMeterRow::Channel loudest;
+            for (int i = first; i < last; ++i) {
+                loudest.level = std::max(loudest.level, channels[static_cast<std::size_t>(i)].level);
+                if (const auto& peak = channels[static_cast<std::size_t>(i)].peak) {
+                    loudest.peak = std::max(loudest.peak.value_or(0.0), *peak);
+                }
+            }
+            merged.push_back(loudest);
+        }
+        result.push_back(std::move(merged));
+    }
+    return result;
+}
+
+std::vector<FillRect> TrayMeterIcon::draw(const MenuBarMeterRow& row, int pixels) {
+    std::vector<int> counts;
+    for (const auto& bank : row.banks) counts.push_back(static_cast<int>(bank.size()));
+    const Layout layout = TrayMeterIcon::layout(counts, pixels);
+    const auto merged = bars(row, layout);
+
+    std::vector<FillRect> fills;
+    const int height = layout.barHeight;
+    const int bottom = layout.top + height;  // one past the lowest row of the bars
+    const Color track = row.trackColor();
+    auto fill = [&fills](double x, double top, double width, double rows, Color color) {
+        if (rows > 0 && width > 0) fills.push_back({{x, top, width, rows}, color});
+    };
+    int x = layout.left;
+    for (const auto& bank : merged) {
+        if (bank.empty()) continue;
+        for (const auto& bar : bank) {
+            fill(x, layout.top, layout.barWidth, height, track);
+            // Band edges on whole pixels: each band covers the rows its
+            // fraction of the level reaches, so colours never mix.
+            const int green = pixelsOf(std::min(bar.level, 0.8), height);
+            const int yellow = pixelsOf(std::min(bar.level, 0.965), height) - green;
+            const int red = pixelsOf(bar.level, height) - green - yellow;
+            fill(x, bottom - green, layout.barWidth, green, MenuBarMeterRow::green);
+            fill(x, bottom - green - yellow, layout.barWidth, yellow, MenuBarMeterRow::yellow);
+            fill(x, bottom - green - yellow - red, layout.barWidth, red, MenuBarMeterRow::red);
+            if (bar.peak) {
+                // The row the peak reaches, kept inside the bar area.
+                const int reach = std::clamp(pixelsOf(*bar.peak, height), 1, height);
+                fill(x, bottom - reach, layout.barWidth, 1, row.peakColor());
+            }
+            x += layout.barWidth + layout.barGap;
+        }
+        x += layout.bankGap - layout.barGap;
+    }
+    return fills;
+}
+
+}  // namespace peakwell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "core/display/draw_command.hpp"
+#include "core/display/menu_bar_meter_row.hpp"
+
+namespace peakwell {
+
+// The tray's live meters drawn for a square icon of a given number of device
+// pixels. Linux trays show icons square and scale whatever they are handed,
+// which blurs the 2-point bars of the wide menu-bar row into a smear. Here
+// every bar, gap and colour band lies on whole pixels, nothing is scaled,
+// and when the channels do not fit, neighbouring channels share a bar that
+// shows the loudest of them (an overload on any channel stays visible).
+//
+// Coordinates are image pixels: origin top-left, y down.
+struct TrayMeterIcon {
+    // How the banks are laid out in the icon.
+    struct Layout {
+        int barWidth = 1;                    // pixels
+        int barGap = 1;                      // between bars of a bank
+        int bankGap = 2;                     // between banks
+        std::vector<int> barsPerBank;        // bars shown for each bank
+        int left = 0;                        // x of the first bar
+        int top = 0;                         // y of the top of the bar area
+        int barHeight = 0;                   // pixels
+        bool operator==(const Layout&) const = default;
+    };
+
+    // The layout for banks of `channelCounts` channels in a `pixels` × `pixels` icon.
+    static Layout layout(const std::vector<int>& channelCounts, int pixels);
+
+    // The row's channels merged onto the layout's bars: level and peak the
+    // largest of the channels a bar stands for.
+    static std::vector<std::vector<MenuBarMeterRow::Channel>> bars(const MenuBarMeterRow& row, const Layout& layout);
+
+    // The fills of the icon, in painting order (tracks, bands, peaks).
+    static std::vector<FillRect> draw(const MenuBarMeterRow& row, int pixels);
+};
+
+}  // namespace peakwell
