@@ -1,27 +1,27 @@
 #include "core/shell/application_delegate.hpp"
 
-#include "core/connection/connection_settings_controller.hpp"
+#include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
 
 namespace peakwell {
 
 std::shared_ptr<ApplicationDelegate> ApplicationDelegate::create(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
-                                                                 const MeterTextWidths& textWidths,
-                                                                 std::shared_ptr<OSCReceiveListener> listener) {
+                                                                 const MeterTextWidths& textWidths, Services services) {
     return std::shared_ptr<ApplicationDelegate>(
-        new ApplicationDelegate(loop, std::move(defaults), textWidths, std::move(listener)));
+        new ApplicationDelegate(loop, std::move(defaults), textWidths, std::move(services)));
 }
 
 // The model, the feed and the monitor, in that order, and nothing else.
 ApplicationDelegate::ApplicationDelegate(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
-                                         const MeterTextWidths& textWidths,
-                                         std::shared_ptr<OSCReceiveListener> listener)
+                                         const MeterTextWidths& textWidths, Services services)
     : loop_(loop),
       defaults_(std::move(defaults)),
       model_(defaults_, textWidths),
       feed_(std::make_shared<MeterFeed>(loop)),
-      oscMonitor_(OSCReceiveMonitor::create(loop, std::move(listener))) {}
+      oscMonitor_(OSCReceiveMonitor::create(loop, std::move(services.listener))),
+      mobileTransport_(std::move(services.mobileTransport)),
+      settingsEnvironment_(std::move(services.settingsEnvironment)) {}
 
 ApplicationDelegate::~ApplicationDelegate() {
     observers_.clear();
@@ -37,12 +37,46 @@ ConnectionSettingsController& ApplicationDelegate::connectionSettings() {
                 if (!self) return;
                 self->updateOSCChannelCounts();
                 self->oscMonitor_->configure(preferences);
-            });
+            },
+            settingsEnvironment_);
     }
     return *connectionSettings_;
 }
 
-void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host) {
+MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
+    if (!mobileMeterHost_) {
+        if (!mobileTransport_) mobileTransport_ = TcpMobileMeterTransport::makeStandard(loop_);
+        std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
+        mobileMeterHost_ = MobileMeterHost::create(loop_, *defaults_, mobileTransport_,
+                                                   [weak] { return currentMobileFrame(weak); });
+    }
+    return *mobileMeterHost_;
+}
+
+MobileMeterFrame ApplicationDelegate::currentMobileFrame(const std::weak_ptr<ApplicationDelegate>& delegate) {
+    auto self = delegate.lock();
+    if (!self) return MobileMeterFrame();
+    std::vector<MobileMeterFrame::VisibleGroup> groups;
+    for (const ChannelGroup group : self->model_.visibleGroups().get()) groups.push_back({group, self->model_.count(group)});
+    return MobileMeterFrame::fromReadings(groups, self->feed_->readings().get(), self->model_.deviceName().get());
+}
+
+bool ApplicationDelegate::isViewerVisible(const std::weak_ptr<ApplicationDelegate>& delegate) {
+    auto self = delegate.lock();
+    return self && self->host_ && self->host_->isVisible();
+}
+
+void ApplicationDelegate::toggleViewer() {
+    if (!window_ || !host_) return;
+    if (host_->isVisible()) {
+        window_->surface().close();
+    } else {
+        host_->orderFront();
+    }
+}
+
+void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
+                                 const std::function<void()>& createStatusItem) {
     std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
 
     // Window hooks.
@@ -79,13 +113,22 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host) {
     window.delegate = this;
 
     subscribeWindow();
+    if (createStatusItem) createStatusItem();
     subscribeMonitor();
 
     const ConnectionPreferences preferences = connectionSettings().preferences().get();
     updateOSCChannelCounts();
     oscMonitor_->configure(preferences);
+    mobileMeterHost().startIfEnabled();
 
     host.orderFront();
+    showFirstLaunchHelp();
+}
+
+void ApplicationDelegate::showFirstLaunchHelp() {
+    if (defaults_->boolForKey(connectionHelpShownKey)) return;
+    defaults_->setBool(connectionHelpShownKey, true);
+    if (!defaults_->objectForKey(viewerWindowVisibleKey)) connectionSettings().showHelp();
 }
 
 void ApplicationDelegate::subscribeWindow() {
@@ -114,18 +157,31 @@ void ApplicationDelegate::subscribeWindow() {
             if (!self) return;
             self->refreshLimits();
             self->updateOSCChannelCounts();
+            self->mobileMeterHost().meterStateDidChange();
         });
     }));
 }
 
 void ApplicationDelegate::subscribeMonitor() {
     std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
+    observers_.insert(oscMonitor_->status().stream().sink([weak](const OSCReceiveStatus& status) {
+        if (auto self = weak.lock()) self->connectionSettings().updateStatus(status.settingsMessage());
+    }));
+    observers_.insert(oscMonitor_->diagnostics().stream().sink([weak](const std::string& text) {
+        if (auto self = weak.lock()) self->connectionSettings().updateDiagnostics(text);
+    }));
     observers_.insert(oscMonitor_->deviceName().stream().removeDuplicates().sink(
         [weak](const std::optional<std::string>& name) {
-            if (auto self = weak.lock()) self->model_.setDeviceName(name);
+            auto self = weak.lock();
+            if (!self) return;
+            self->model_.setDeviceName(name);
+            self->mobileMeterHost().meterStateDidChange();
         }));
     observers_.insert(oscMonitor_->readings().stream().sink([weak](const ReadingsMap& readings) {
-        if (auto self = weak.lock()) self->feed_->update(readings);
+        auto self = weak.lock();
+        if (!self) return;
+        self->feed_->update(readings);
+        self->mobileMeterHost().meterStateDidChange();
     }));
 }
 
@@ -150,7 +206,10 @@ void ApplicationDelegate::updateOSCChannelCounts() {
     oscMonitor_->updateChannelCounts(counts);
 }
 
-void ApplicationDelegate::terminate() { saveFrame(); }
+void ApplicationDelegate::terminate() {
+    mobileMeterHost().stop();
+    saveFrame();
+}
 
 void ApplicationDelegate::screenParametersDidChange() { refreshLimits(); }
 

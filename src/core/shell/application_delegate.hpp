@@ -6,6 +6,10 @@
 #include <string>
 
 #include "core/connection/connection_preferences.hpp"
+#include "core/connection/connection_settings_controller.hpp"
+#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile/mobile_meter_host.hpp"
+#include "core/mobile/mobile_meter_transport.hpp"
 #include "core/meters/meter_feed.hpp"
 #include "core/meters/meter_model.hpp"
 #include "core/osc/osc_receive_monitor.hpp"
@@ -19,8 +23,6 @@
 
 namespace peakwell {
 
-class ConnectionSettingsController;
-
 // The program's root: owns the meter model, the feed and the receive
 // monitor from construction, starts them in order at launch, connects them
 // to the meter window and to each other, and answers the window's frame and
@@ -32,15 +34,24 @@ class ApplicationDelegate final : public MeterWindowDelegate,
                                   public std::enable_shared_from_this<ApplicationDelegate> {
 public:
     static constexpr const char* connectionHelpShownKey = "hasShownConnectionHelp";
+    // Only its presence is read: it keeps the first-launch help closed.
+    static constexpr const char* viewerWindowVisibleKey = "viewerWindowVisible";
     // The content size of a new meter window.
     static constexpr Size initialWindowSize{360, 230};
     // The status text when the delegate is gone.
     static constexpr const char* fallbackStatusText = "Waiting for OSC";
 
-    // `listener` defaults to the program's UDP listener.
+    // What the delegate's parts use of the desktop and the network. Each has
+    // the program's own default: the UDP listener, the TCP transport
+    // advertised through Avahi, and a settings window-less environment.
+    struct Services {
+        std::shared_ptr<OSCReceiveListener> listener;
+        std::shared_ptr<MobileMeterTransport> mobileTransport;
+        ConnectionSettingsController::Environment settingsEnvironment;
+    };
+
     static std::shared_ptr<ApplicationDelegate> create(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
-                                                       const MeterTextWidths& textWidths,
-                                                       std::shared_ptr<OSCReceiveListener> listener = nullptr);
+                                                       const MeterTextWidths& textWidths, Services services = {});
     ~ApplicationDelegate() override;
     ApplicationDelegate(const ApplicationDelegate&) = delete;
     ApplicationDelegate& operator=(const ApplicationDelegate&) = delete;
@@ -51,13 +62,18 @@ public:
     SettingsStore& defaults() const { return *defaults_; }
     // Created on first use; owns the stored connection preferences.
     ConnectionSettingsController& connectionSettings();
+    // Created on first use; shares the meters with companion apps.
+    MobileMeterHost& mobileMeterHost();
 
     // The start sequence with a window the toolkit has created at the
     // initial size: window hooks, limits for its screen, centred, the saved
     // frame restored, then this delegate attached (so nothing in between is
-    // saved), the subscriptions, the receiver configured, the window shown.
-    void launch(MeterWindow& window, MeterWindowHost& host);
-    // The program ends: the frame is saved.
+    // saved), the window's subscriptions, the status item
+    // (`createStatusItem`), the monitor's subscriptions, the receiver
+    // configured, sharing started if it was on, the window shown, and at the
+    // very first launch the connection help.
+    void launch(MeterWindow& window, MeterWindowHost& host, const std::function<void()>& createStatusItem = {});
+    // The program ends: sharing stops and the frame is saved.
     void terminate();
     // Screens were added, removed or rearranged.
     void screenParametersDidChange();
@@ -68,6 +84,13 @@ public:
 
     // "Waiting for OSC" and the like, for menus.
     static std::string connectionStatusText(const std::weak_ptr<ApplicationDelegate>& delegate);
+    // The frame sharing sends: the visible groups with their shown channels
+    // and the device name; an empty frame when the delegate is gone.
+    static MobileMeterFrame currentMobileFrame(const std::weak_ptr<ApplicationDelegate>& delegate);
+    // Whether the window exists and is on screen; false when the delegate is gone.
+    static bool isViewerVisible(const std::weak_ptr<ApplicationDelegate>& delegate);
+    // Hides a visible window, shows a hidden one.
+    void toggleViewer();
 
     // Opens the context popover for a right click; set by the toolkit.
     std::function<void(const WindowEvent&)> showViewerContextMenu;
@@ -87,17 +110,21 @@ public:
 
 private:
     ApplicationDelegate(MainLoop& loop, std::shared_ptr<SettingsStore> defaults, const MeterTextWidths& textWidths,
-                        std::shared_ptr<OSCReceiveListener> listener);
+                        Services services);
     void refreshLimits();
     void subscribeWindow();
     void subscribeMonitor();
+    void showFirstLaunchHelp();
 
     MainLoop& loop_;
     std::shared_ptr<SettingsStore> defaults_;
     MeterModel model_;
     std::shared_ptr<MeterFeed> feed_;
     std::shared_ptr<OSCReceiveMonitor> oscMonitor_;
+    std::shared_ptr<MobileMeterTransport> mobileTransport_;
+    ConnectionSettingsController::Environment settingsEnvironment_;
     std::unique_ptr<ConnectionSettingsController> connectionSettings_;
+    std::shared_ptr<MobileMeterHost> mobileMeterHost_;
     MeterWindow* window_ = nullptr;
     MeterWindowHost* host_ = nullptr;
     // Declared last: ends the subscriptions before anything they use goes away.

@@ -7,7 +7,11 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
+#include "core/connection/connection_help_language.hpp"
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/meters/meter_text_widths.hpp"
 #include "ui/panel/meter_panel_widget.hpp"
@@ -16,6 +20,16 @@
 
 namespace peakwell::ui {
 namespace {
+
+// The desktop's preferred languages, from the locale environment.
+std::vector<std::string> preferredLanguages() {
+    auto variable = [](const char* name) -> std::optional<std::string_view> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string_view>(value) : std::nullopt;
+    };
+    return connection_help_language::preferredLanguagesFromEnvironment(variable("LANGUAGE"), variable("LC_ALL"),
+                                                                       variable("LC_MESSAGES"), variable("LANG"));
+}
 
 double logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -29,7 +43,9 @@ PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
       defaults_(std::make_shared<SettingsStore>(SettingsStore::standardLocation())),
       fonts_(logicalDpi()) {
     const QtTextMetrics metrics(fonts_);
-    delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(metrics));
+    ApplicationDelegate::Services services;
+    services.settingsEnvironment.preferredLanguages = preferredLanguages();
+    delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(metrics), std::move(services));
     if (const auto& error = defaults_->lastWriteError()) {
         std::fprintf(stderr, "peakwell: settings: %s\n", error->c_str());
     }

@@ -10,108 +10,16 @@
 #include "core/mobile/mobile_meter_protocol.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
+#include "support/fake_mobile_transport.hpp"
 
 namespace peakwell {
 namespace {
 
 using Kind = MobileMeterTransportState::Kind;
 
-// A connection the test drives by hand: it records what the host does and
-// delivers states and completions when told to.
-class FakeConnection final : public MobileMeterConnection {
-public:
-    explicit FakeConnection(const MainLoop& loop) : loop(loop) {}
-
-    struct Send {
-        MobileMeterLine line;
-        SendCompletion completion;
-        double at = 0;
-    };
-
-    void setStateHandler(StateHandler handler) override { stateHandler = std::move(handler); }
-    void start() override { started = true; }
-    void send(MobileMeterLine line, SendCompletion completion) override {
-        EXPECT_FALSE(inFlight()) << "a second send while one is in flight";
-        sends.push_back({std::move(line), std::move(completion), loop.now()});
-        unfinished = sends.size();
-    }
-    void receiveOneByte(std::function<void()> completion) override { receive = std::move(completion); }
-    void cancel() override {
-        if (!cancelled) cancelledAt = loop.now();
-        cancelled = true;
-    }
-    std::string remoteEndpoint() const override { return "fake"; }
-
-    void deliver(Kind kind, std::string error = {}) { stateHandler(MobileMeterTransportState{kind, std::move(error)}); }
-    void becomeReady() { deliver(Kind::ready); }
-    bool inFlight() const { return !sends.empty() && unfinished == sends.size() && sends.back().completion; }
-    // Completes the send in flight (success unless an error is given).
-    void completeSend(std::optional<std::string> error = std::nullopt) {
-        ASSERT_TRUE(inFlight());
-        auto completion = std::exchange(sends.back().completion, nullptr);
-        unfinished = 0;
-        completion(std::move(error));
-    }
-    std::optional<MobileMeterFrame> frameOfSend(std::size_t index) const {
-        const std::string& line = *sends.at(index).line;
-        EXPECT_EQ(line.back(), '\n');
-        return MobileMeterFrame::decodeLine(std::string_view(line).substr(0, line.size() - 1));
-    }
-
-    const MainLoop& loop;
-    StateHandler stateHandler;
-    std::function<void()> receive;
-    std::vector<Send> sends;
-    std::size_t unfinished = 0;
-    bool started = false;
-    bool cancelled = false;
-    double cancelledAt = 0;
-};
-
-class FakeListener final : public MobileMeterListener {
-public:
-    explicit FakeListener(const MainLoop& loop) : loop(loop) {}
-
-    void setService(MobileMeterService value) override { service = std::move(value); }
-    void setNewConnectionHandler(ConnectionHandler handler) override { connectionHandler = std::move(handler); }
-    void setStateHandler(StateHandler handler) override { stateHandler = std::move(handler); }
-    void start() override { started = true; }
-    void cancel() override { cancelled = true; }
-    std::optional<std::uint16_t> port() const override { return 4242; }
-
-    void deliver(Kind kind, std::string error = {}) { stateHandler(MobileMeterTransportState{kind, std::move(error)}); }
-    std::shared_ptr<FakeConnection> connect() {
-        auto connection = std::make_shared<FakeConnection>(loop);
-        connectionHandler(connection);
-        return connection;
-    }
-
-    const MainLoop& loop;
-    MobileMeterService service;
-    ConnectionHandler connectionHandler;
-    StateHandler stateHandler;
-    bool started = false;
-    bool cancelled = false;
-};
-
-class FakeTransport final : public MobileMeterTransport {
-public:
-    explicit FakeTransport(const MainLoop& loop) : loop_(loop) {}
-
-    ListenerResult makeListener() override {
-        attempts.push_back(loop_.now());
-        if (failCreation) return std::string("no sockets left");
-        listeners.push_back(std::make_shared<FakeListener>(loop_));
-        return std::shared_ptr<MobileMeterListener>(listeners.back());
-    }
-
-    bool failCreation = false;
-    std::vector<double> attempts;
-    std::vector<std::shared_ptr<FakeListener>> listeners;
-
-private:
-    const MainLoop& loop_;
-};
+using testing::FakeConnection;
+using testing::FakeListener;
+using testing::FakeTransport;
 
 MobileMeterFrame frameNamed(const std::string& name, double level = -20.0) {
     return MobileMeterFrame({MobileMeterGroup{MobileMeterKind::input, {MobileMeterChannel{1, level, -10.0, 0.0}}}},

@@ -8,6 +8,7 @@
 #include "core/platform/geometry_text.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "fake_window_surface.hpp"
+#include "support/fake_mobile_transport.hpp"
 #include "shell_test_values.hpp"
 
 namespace peakwell {
@@ -47,6 +48,18 @@ public:
     bool isVisible() const override { return visible; }
 };
 
+class RecordingSettingsWindow final : public ConnectionSettingsWindow {
+public:
+    std::vector<std::string> titles;
+    bool visible = false;
+
+    bool isVisible() const override { return visible; }
+    void setTitle(const std::string& title) override { titles.push_back(title); }
+    void setContentSize(Size) override {}
+    void bringToFront() override { visible = true; }
+    void hide() override { visible = false; }
+};
+
 constexpr DisplayScreen screen{{0, 0, 1280, 800}, {0, 0, 1280, 775}};
 
 class ApplicationDelegateTest : public ::testing::Test {
@@ -60,12 +73,27 @@ protected:
     }
 
     void launch() {
-        delegate = ApplicationDelegate::create(loop, defaults, MeterTextWidths{33, 4.7, 9.1}, listener);
+        delegate = ApplicationDelegate::create(loop, defaults, widths, services());
         listener->monitor = delegate->oscMonitor();
         delegate->launch(window, host);
     }
 
+    ApplicationDelegate::Services services() {
+        ApplicationDelegate::Services result;
+        result.listener = listener;
+        result.mobileTransport = transport;
+        result.settingsEnvironment.makeWindow = [this](ConnectionSettingsController&) {
+            auto window = std::make_unique<RecordingSettingsWindow>();
+            settingsWindow = window.get();
+            return window;
+        };
+        return result;
+    }
+
+    static constexpr MeterTextWidths widths{33, 4.7, 9.1};
     VirtualMainLoop loop;
+    std::shared_ptr<testing::FakeTransport> transport = std::make_shared<testing::FakeTransport>(loop);
+    RecordingSettingsWindow* settingsWindow = nullptr;
     std::shared_ptr<SettingsStore> defaults = std::make_shared<SettingsStore>();
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
     FakeWindowSurface surface;
@@ -108,7 +136,7 @@ TEST_F(ApplicationDelegateTest, LaunchRestoresTheSavedFrameInsideTheScreen) {
     surface.currentFrame = {0, 0, 360, 230};
     MeterWindow second{surface, *defaults};
     surface.reportsTo = &second;
-    auto another = ApplicationDelegate::create(loop, defaults, MeterTextWidths{33, 4.7, 9.1}, listener);
+    auto another = ApplicationDelegate::create(loop, defaults, widths, services());
     another->launch(second, host);
     EXPECT_EQ(surface.frame(), (Rect{1280 - fitting.width, 775 - fitting.height, fitting.width, fitting.height}));
 }
@@ -202,6 +230,76 @@ TEST_F(ApplicationDelegateTest, CloseHidesTheWindowAndShowBringsItBack) {
     EXPECT_EQ(surface.closeCalls, 1);
     delegate->showWindow();
     EXPECT_EQ(host.orderFrontCalls, 2);
+}
+
+TEST_F(ApplicationDelegateTest, TheHelpOpensOnceAtTheFirstLaunchOnly) {
+    struct Case {
+        const char* name;
+        bool storeViewerWindowVisible;
+        bool storeHelpShown;
+        bool helpOpens;
+    };
+    const Case cases[] = {
+        {"empty settings", false, false, true},
+        {"an older viewer's window key", true, false, false},
+        {"a later launch", false, true, false},
+    };
+    for (const auto& c : cases) {
+        defaults = std::make_shared<SettingsStore>();
+        settingsWindow = nullptr;
+        if (c.storeViewerWindowVisible) defaults->setObject("viewerWindowVisible", std::string("anything"));
+        if (c.storeHelpShown) defaults->setBool("hasShownConnectionHelp", true);
+        MeterWindow fresh{surface, *defaults};
+        surface.reportsTo = &fresh;
+        delegate = ApplicationDelegate::create(loop, defaults, widths, services());
+        delegate->launch(fresh, host);
+        EXPECT_TRUE(defaults->boolForKey("hasShownConnectionHelp")) << c.name;
+        EXPECT_EQ(settingsWindow != nullptr && settingsWindow->visible, c.helpOpens) << c.name;
+        if (c.helpOpens) {
+            EXPECT_EQ(delegate->connectionSettings().page().get(), ConnectionSettingsController::Page::help);
+        }
+        delegate.reset();
+    }
+}
+
+TEST_F(ApplicationDelegateTest, TheMonitorsStatusReachesTheSettingsWindowAndSharingStartsWhenItWasOn) {
+    defaults->setBool("sharesMobileMeters", true);
+    defaults->setObject(ConnectionSettingsController::listenPortKey, std::string(""));
+    defaults->setObject(ConnectionSettingsController::sendPortKey, std::string(""));
+    launch();
+    EXPECT_EQ(delegate->connectionSettings().statusMessage().get(),
+              delegate->oscMonitor()->status().get().settingsMessage());
+    ASSERT_EQ(transport->listeners.size(), 1u);
+    EXPECT_TRUE(transport->listeners[0]->started);
+
+    delegate->terminate();
+    EXPECT_TRUE(transport->listeners[0]->cancelled);
+}
+
+TEST_F(ApplicationDelegateTest, TheSharedFrameHoldsTheVisibleGroupsShownChannelsAndFallsBackToEmpty) {
+    defaults->setInteger("channels.Output", 3);
+    defaults->setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Output"});
+    launch();
+    ReadingsMap readings;
+    readings[ChannelGroup::output][1] = MeterReading{-12.0, -6.0, -3.0};
+    readings[ChannelGroup::output][5] = MeterReading{-1.0, -1.0, 0.0};  // not shown
+    delegate->feed()->update(readings);
+    delegate->model().setDeviceName(std::string("UFX"));
+
+    std::weak_ptr<ApplicationDelegate> weak = delegate;
+    const MobileMeterFrame frame = ApplicationDelegate::currentMobileFrame(weak);
+    ASSERT_EQ(frame.groups.size(), 2u);
+    EXPECT_EQ(frame.groups[0].kind, MobileMeterKind::input);
+    EXPECT_EQ(frame.groups[0].channels.size(), 2u);
+    ASSERT_EQ(frame.groups[1].channels.size(), 3u);
+    EXPECT_EQ(frame.groups[1].channels[1], (MobileMeterChannel{2, -12.0, -6.0, -3.0}));
+    EXPECT_EQ(frame.groups[1].channels[2], (MobileMeterChannel{3, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(frame.deviceName, "UFX");
+    EXPECT_TRUE(ApplicationDelegate::isViewerVisible(weak));
+
+    delegate.reset();
+    EXPECT_EQ(ApplicationDelegate::currentMobileFrame(weak), MobileMeterFrame());
+    EXPECT_FALSE(ApplicationDelegate::isViewerVisible(weak));
 }
 
 }  // namespace
