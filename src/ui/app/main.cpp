@@ -7,6 +7,7 @@
 #include "core/platform/termination_signals.hpp"
 #include "core/shell/launch_options.hpp"
 #include "ui/app/peakwell_application.hpp"
+#include "ui/app/single_instance.hpp"
 
 namespace {
 
@@ -54,7 +55,19 @@ int main(int argc, char* argv[]) {
     // A tray utility: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before anything binds the receive port: a second launch only brings
+    // the running program's window forward.
+    peakwell::ui::SingleInstance instance(peakwell::ui::SingleInstance::runtimeFolder());
+    switch (instance.claim()) {
+        case peakwell::ui::SingleInstance::Role::handedOver: return 0;
+        case peakwell::ui::SingleInstance::Role::failed:
+            std::fputs("peakwell: Peakwell is already running but does not answer\n", stderr);
+            return 1;
+        case peakwell::ui::SingleInstance::Role::primary: break;
+    }
+
     peakwell::ui::PeakwellApplication program(*parsed.options);
+    instance.reopenRequested = [&program] { program.delegate().showWindow(); };
     program.launch();
     return QApplication::exec();
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace peakwell::ui {
+
+// One running program per user. The first launch holds a lock file and
+// listens on a local socket in the user's runtime folder; a later launch
+// finds the lock taken, asks the running program to bring its window
+// forward, and ends. A lock or socket left behind by a program that was
+// killed is recognised as stale and taken over. Checked before the receiver
+// binds its port, so a second launch never competes for it.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    // primary: this launch runs the program; handedOver: the running one was
+    // asked to show its window; failed: neither (the lock or the running
+    // program could not be reached).
+    enum class Role { primary, handedOver, failed };
+
+    // `folder`: where the lock and the socket live (the runtime folder).
+    explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock, or hands the reopen request to the program holding it.
+    Role claim();
+
+    // Called in the primary instance whenever another launch asks for the window.
+    std::function<void()> reopenRequested;
+
+    // The runtime folder of the current user ($XDG_RUNTIME_DIR, else Qt's fallback).
+    static QString runtimeFolder();
+
+private:
+    bool listen();
+    void readRequest(QLocalSocket& socket);
+    bool handOver() const;
+
+    QString lockPath_;
+    QString socketPath_;
+    QLockFile lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace peakwell::ui
