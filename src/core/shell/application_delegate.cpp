@@ -66,6 +66,31 @@ bool ApplicationDelegate::isViewerVisible(const std::weak_ptr<ApplicationDelegat
     return self && self->host_ && self->host_->isVisible();
 }
 
+MenuBarController::Callbacks ApplicationDelegate::menuBarCallbacks(std::function<void()> terminate) {
+    std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
+    MenuBarController::Callbacks callbacks;
+    callbacks.isViewerVisible = [weak] { return isViewerVisible(weak); };
+    callbacks.toggleViewer = [weak] {
+        if (auto self = weak.lock()) self->toggleViewer();
+    };
+    callbacks.connectionStatus = [weak] { return connectionStatusText(weak); };
+    callbacks.showConnectionSettings = [weak] {
+        if (auto self = weak.lock()) self->connectionSettings().showSettings();
+    };
+    callbacks.showConnectionHelp = [weak] {
+        if (auto self = weak.lock()) self->connectionSettings().showHelp();
+    };
+    callbacks.isSharingMeters = [weak] {
+        auto self = weak.lock();
+        return self && self->mobileMeterHost().isEnabled();
+    };
+    callbacks.toggleMeterSharing = [weak] {
+        if (auto self = weak.lock()) self->mobileMeterHost().toggle();
+    };
+    callbacks.terminateApplication = std::move(terminate);
+    return callbacks;
+}
+
 void ApplicationDelegate::toggleViewer() {
     if (!window_ || !host_) return;
     if (host_->isVisible()) {

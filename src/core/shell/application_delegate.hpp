@@ -16,6 +16,7 @@
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
 #include "core/platform/settings_store.hpp"
+#include "core/shell/menu_bar_controller.hpp"
 #include "core/shell/meter_window.hpp"
 #include "core/shell/meter_window_delegate.hpp"
 #include "core/shell/meter_window_host.hpp"
@@ -91,6 +92,9 @@ public:
     static bool isViewerVisible(const std::weak_ptr<ApplicationDelegate>& delegate);
     // Hides a visible window, shows a hidden one.
     void toggleViewer();
+    // The status item's callbacks, each holding the delegate weakly with its
+    // neutral fallback; `terminate` ends the program.
+    MenuBarController::Callbacks menuBarCallbacks(std::function<void()> terminate);
 
     // Opens the context popover for a right click; set by the toolkit.
     std::function<void(const WindowEvent&)> showViewerContextMenu;

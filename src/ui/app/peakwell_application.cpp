@@ -15,11 +15,16 @@
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/meters/meter_text_widths.hpp"
 #include "ui/panel/meter_panel_widget.hpp"
+#include "ui/tray/tray_item.hpp"
 #include "ui/window/meter_window_widget.hpp"
 #include "ui/window/screen_coordinates.hpp"
 
 namespace peakwell::ui {
 namespace {
+
+// Ends the event loop. Not quit(): that asks every window to close first,
+// and the meter window only hides, so the request would be refused.
+void endProgram() { QCoreApplication::exit(0); }
 
 // The desktop's preferred languages, from the locale environment.
 std::vector<std::string> preferredLanguages() {
@@ -56,7 +61,10 @@ PeakwellApplication::~PeakwellApplication() {
         demoMixer_->terminate();
         demoMixer_->waitForFinished(2000);
     }
-    // The window's rules go before the widget whose surface they use.
+    // The tray's controller observes the model: it goes first. The window's
+    // rules go before the widget whose surface they use.
+    delete trayItem_;
+    trayItem_ = nullptr;
     window_.reset();
     windowWidget_.reset();
 }
@@ -69,19 +77,25 @@ void PeakwellApplication::launch() {
     panel_ = new MeterPanelWidget(delegate_->model(), *delegate_->feed(), fonts_);
     window_ = std::make_unique<MeterWindow>(windowWidget_->surface(), *defaults_);
     windowWidget_->attach(*window_, *panel_);
-    window_->terminateApplication = [] { QCoreApplication::quit(); };
+    window_->terminateApplication = [] { endProgram(); };
     windowWidget_->winId();  // the native window exists from here on, so its screen is known
 
-    delegate_->launch(*window_, windowWidget_->surface());
+    delegate_->launch(*window_, windowWidget_->surface(), [this] {
+        trayItem_ = new TrayItem(loop_, delegate_->model(), delegate_->feed(), fonts_,
+                                 delegate_->menuBarCallbacks([] { endProgram(); }), this);
+    });
     watchScreens();
 
-    signals_ = std::make_unique<TerminationSignals>(loop_, [](int) { QCoreApplication::quit(); });
+    signals_ = std::make_unique<TerminationSignals>(loop_, [](int) { endProgram(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PeakwellApplication::aboutToQuit);
     if (options_.demo) startDemoMixer();
 }
 
 void PeakwellApplication::watchScreens() {
-    auto changed = [this] { delegate_->screenParametersDidChange(); };
+    auto changed = [this] {
+        delegate_->screenParametersDidChange();
+        if (trayItem_) trayItem_->screenParametersDidChange();
+    };
     auto watchScreen = [this, changed](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, changed);
         connect(screen, &QScreen::availableGeometryChanged, this, changed);

@@ -17,6 +17,7 @@ namespace peakwell::ui {
 
 class MeterPanelWidget;
 class MeterWindowWidget;
+class TrayItem;
 
 // The running program: owns every long-lived part (settings store, main
 // loop, fonts, the application delegate with model, feed and monitor, the
@@ -35,6 +36,7 @@ public:
 
     ApplicationDelegate& delegate() { return *delegate_; }
     MeterWindowWidget& windowWidget() { return *windowWidget_; }
+    TrayItem* trayItem() const { return trayItem_; }
 
 private:
     void watchScreens();
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<MeterWindowWidget> windowWidget_;
     std::unique_ptr<MeterWindow> window_;
     MeterPanelWidget* panel_ = nullptr;
+    TrayItem* trayItem_ = nullptr;
     std::unique_ptr<TerminationSignals> signals_;
     QProcess* demoMixer_ = nullptr;
 };

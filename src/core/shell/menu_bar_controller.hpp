@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/display/menu_bar_meter_row.hpp"
+#include "core/meters/meter_feed.hpp"
+#include "core/meters/meter_model.hpp"
+#include "core/platform/cancellable.hpp"
+#include "core/platform/main_loop.hpp"
+#include "core/platform/settings_store.hpp"
+#include "core/platform/subject.hpp"
+#include "core/shell/menu_bar_menu.hpp"
+#include "core/shell/menu_bar_status_button.hpp"
+
+namespace peakwell {
+
+// The program's permanent presence in the menu bar: a static icon, or,
+// while live meters are on and some group is visible, a miniature meter of
+// the visible channels. Its menu shows the connection status and the
+// window, display, sharing and connection commands.
+//
+// Icon or meters is decided anew at every update. Readings reach the image
+// at most every 50 ms (the latest of each interval) and only while meters
+// are shown; changes of selection, visible groups or screens redraw at
+// once on the next turn of the loop. A row equal to the one on display is
+// not drawn again; the icon forgets the displayed row, so returning to
+// live meters always draws.
+//
+// Knows nothing of the window or the mobile host: the application hands
+// it callbacks for those. The toolkit's tray is the `button` and forwards
+// the menu's actions. Create it with create() (subscriptions refer back
+// weakly). Main thread only; the model and the button must outlive it.
+class MenuBarController : public std::enable_shared_from_this<MenuBarController> {
+public:
+    // Whether the item shows live meters (a boolean; missing or any other
+    // type: on). Written on every toggle.
+    static constexpr const char* showsLiveMetersKey = "menuBarShowsLiveMeters";
+    // Readings redraw the image at most once per interval (seconds).
+    static constexpr double readingsInterval = 0.05;
+    // The tooltip and accessible name when the application has no name.
+    static constexpr const char* fallbackName = "Peakwell";
+
+    // What the controller needs from outside the meter model and the feed.
+    struct Callbacks {
+        std::function<bool()> isViewerVisible;
+        std::function<void()> toggleViewer;
+        std::function<std::string()> connectionStatus;
+        std::function<void()> showConnectionSettings;
+        std::function<void()> showConnectionHelp;
+        std::function<bool()> isSharingMeters;
+        std::function<void()> toggleMeterSharing;
+        // Ends the program ("Quit").
+        std::function<void()> terminateApplication;
+    };
+
+    // Reads the live-meter choice from the model's settings store, draws the
+    // first image at once and subscribes. Without a button (no tray)
+    // nothing is ever drawn.
+    static std::shared_ptr<MenuBarController> create(MainLoop& loop, MeterModel& model,
+                                                     std::shared_ptr<MeterFeed> feed, MenuBarStatusButton* button,
+                                                     Callbacks callbacks);
+    MenuBarController(const MenuBarController&) = delete;
+    MenuBarController& operator=(const MenuBarController&) = delete;
+
+    bool showsLiveMeters() const { return showsLiveMeters_; }
+    // The row on display; none while the icon is shown.
+    const std::optional<MenuBarMeterRow>& displayedRow() const { return displayedRow_; }
+
+    // The menu is about to open: the states it shows now.
+    MenuBarMenu::State menuWillOpen() const;
+
+    // ---- Menu actions ----
+    void toggleViewerAction();
+    // Inverts live meters, stores the choice, redraws with the current readings.
+    void toggleLiveMeters();
+    void togglePin();
+    void toggleMeterSharingAction();
+    void openConnectionSettings();
+    void openConnectionHelp();
+    void quit();
+
+    // Screens changed (added, removed, rearranged, rescaled): the image is
+    // drawn again on the next turn for the button's new scale and look.
+    void screenParametersDidChange() { screenChanges_.send(Unit{}); }
+
+    // The stored choice: a stored boolean, else true.
+    static bool readShowsLiveMeters(const SettingsStore& defaults);
+    // The button's tooltip and accessible name: the application's name, else "Peakwell".
+    static std::string toolTip(const std::optional<std::string>& applicationName);
+
+private:
+    MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed, MenuBarStatusButton* button,
+                      Callbacks callbacks);
+    void subscribe(MainLoop& loop);
+    bool liveMode() const { return showsLiveMeters_ && !model_.visibleGroups().get().empty(); }
+    void updateImage(const ReadingsMap& readings);
+
+    MeterModel& model_;
+    std::shared_ptr<MeterFeed> feed_;
+    MenuBarStatusButton* button_;
+    Callbacks callbacks_;
+    Subject<Unit> screenChanges_;
+    bool showsLiveMeters_;
+    bool showsIcon_ = false;
+    std::optional<MenuBarMeterRow> displayedRow_;
+    // Declared last: ends the subscriptions before the rest goes away.
+    Observers observers_;
+};
+
+}  // namespace peakwell

@@ -1,0 +1,282 @@
+#include "core/shell/menu_bar_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/platform/virtual_main_loop.hpp"
+#include "menu_test_values.hpp"
+
+namespace peakwell {
+namespace {
+
+// Records every image the controller shows: a row, or none for the icon.
+class FakeStatusButton final : public MenuBarStatusButton {
+public:
+    double buttonHeight = 22;
+    double thickness = 24;
+    std::optional<double> scale = 1;
+    MenuBarAppearance look;
+    std::vector<std::optional<MenuBarMeterRow>> shown;
+
+    double height() const override { return buttonHeight; }
+    double statusBarThickness() const override { return thickness; }
+    std::optional<double> backingScale() const override { return scale; }
+    MenuBarAppearance appearance() const override { return look; }
+    void showIcon() override { shown.emplace_back(std::nullopt); }
+    void showMeterRow(const MenuBarMeterRow& row) override { shown.emplace_back(row); }
+
+    bool showsIcon() const { return !shown.empty() && !shown.back(); }
+    const MenuBarMeterRow& lastRow() const { return *shown.back(); }
+};
+
+// Input channel 1 at `level` dBFS.
+ReadingsMap inputAt(double level) {
+    MeterReading reading;
+    reading.level = level;
+    return {{ChannelGroup::input, {{0, reading}}}};
+}
+
+class MenuBarControllerTest : public ::testing::Test {
+protected:
+    void start(MenuBarStatusButton* target) {
+        controller = MenuBarController::create(loop, *model, feed, target, callbacks);
+    }
+    void start() { start(&button); }
+    void hideAllGroups() {
+        for (const auto group : channel_group::allCases) model->setVisible(false, group);
+    }
+
+    VirtualMainLoop loop;
+    std::shared_ptr<SettingsStore> defaults = std::make_shared<SettingsStore>();
+    std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
+    std::shared_ptr<MeterFeed> feed = std::make_shared<MeterFeed>(loop);
+    FakeStatusButton button;
+
+    bool viewerVisible = false;
+    bool sharing = false;
+    std::string status = "Waiting for OSC";
+    std::vector<std::string> log;
+    MenuBarController::Callbacks callbacks{
+        .isViewerVisible = [this] { return viewerVisible; },
+        .toggleViewer = [this] { log.push_back("toggleViewer"); },
+        .connectionStatus = [this] { return status; },
+        .showConnectionSettings = [this] { log.push_back("showConnectionSettings"); },
+        .showConnectionHelp = [this] { log.push_back("showConnectionHelp"); },
+        .isSharingMeters = [this] { return sharing; },
+        .toggleMeterSharing = [this] { log.push_back("toggleMeterSharing"); },
+        .terminateApplication = [this] { log.push_back("terminateApplication"); },
+    };
+    std::shared_ptr<MenuBarController> controller;
+};
+
+TEST_F(MenuBarControllerTest, StoredChoiceDecidesTheFirstImageAndOnlyABooleanCounts) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> store;
+        bool live;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](SettingsStore&) {}, true},
+        {"false", [](SettingsStore& s) { s.setBool(MenuBarController::showsLiveMetersKey, false); }, false},
+        {"true", [](SettingsStore& s) { s.setBool(MenuBarController::showsLiveMetersKey, true); }, true},
+        {"text", [](SettingsStore& s) { s.setObject(MenuBarController::showsLiveMetersKey, std::string("false")); }, true},
+        {"integer", [](SettingsStore& s) { s.setInteger(MenuBarController::showsLiveMetersKey, 0); }, true},
+        {"double", [](SettingsStore& s) { s.setDouble(MenuBarController::showsLiveMetersKey, 0.0); }, true},
+    };
+    for (const auto& c : cases) {
+        auto store = std::make_shared<SettingsStore>();
+        c.store(*store);
+        auto localModel = shell_test::makeModel(store);
+        FakeStatusButton localButton;
+        auto subject = MenuBarController::create(loop, *localModel, feed, &localButton, callbacks);
+        EXPECT_EQ(subject->showsLiveMeters(), c.live) << c.name;
+        ASSERT_EQ(localButton.shown.size(), 1u) << c.name;
+        EXPECT_EQ(localButton.showsIcon(), !c.live) << c.name;
+    }
+}
+
+TEST_F(MenuBarControllerTest, TogglingStoresTheChoiceAndRedrawsAtOnce) {
+    start();
+    ASSERT_FALSE(button.showsIcon());
+
+    controller->toggleLiveMeters();
+    EXPECT_EQ(defaults->objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(false));
+    EXPECT_TRUE(button.showsIcon());
+    EXPECT_FALSE(controller->displayedRow());
+    EXPECT_FALSE(controller->menuWillOpen().liveMetersOn);
+
+    controller->toggleLiveMeters();
+    EXPECT_EQ(defaults->objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(true));
+    ASSERT_EQ(button.shown.size(), 3u);  // the same row as before the icon, drawn again
+    EXPECT_EQ(button.shown[2], button.shown[0]);
+    EXPECT_TRUE(controller->menuWillOpen().liveMetersOn);
+}
+
+TEST_F(MenuBarControllerTest, IconWhileMetersCannotShowAndMetersAgainAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> toIcon;
+        std::function<void()> back;
+    };
+    const std::vector<Case> cases{
+        {"live meters off", [this] { controller->toggleLiveMeters(); }, [this] { controller->toggleLiveMeters(); }},
+        {"every group hidden", [this] { hideAllGroups(); },
+         [this] { model->setVisible(true, ChannelGroup::playback); }},
+    };
+    for (const auto& c : cases) {
+        for (const auto group : channel_group::allCases) model->setVisible(true, group);
+        defaults->setBool(MenuBarController::showsLiveMetersKey, true);
+        feed->update({});
+        start();
+        loop.advance(1);
+        button.shown.clear();
+
+        c.toIcon();
+        loop.runDue();
+        EXPECT_TRUE(button.showsIcon()) << c.name;
+        EXPECT_FALSE(controller->displayedRow()) << c.name;
+
+        feed->update(inputAt(-6));  // readings are not even considered: nothing is scheduled
+        EXPECT_EQ(loop.pendingCount(), 0u) << c.name;
+        loop.advance(1);
+        EXPECT_EQ(button.shown.size(), 1u) << c.name;
+
+        c.back();
+        loop.runDue();
+        ASSERT_EQ(button.shown.size(), 2u) << c.name;
+        ASSERT_FALSE(button.showsIcon()) << c.name;
+        EXPECT_EQ(button.lastRow(), controller->displayedRow()) << c.name;
+        EXPECT_FALSE(button.lastRow().banks.empty()) << c.name;
+    }
+}
+
+TEST_F(MenuBarControllerTest, ReadingsRedrawAtMostOncePerIntervalWithTheLatest) {
+    start();
+    button.shown.clear();
+
+    feed->update(inputAt(-30));
+    loop.runDue();
+    ASSERT_EQ(button.shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(button.lastRow().banks[0][0].level, 0.5);
+
+    for (const double level : {-20.0, -10.0, -6.0}) {
+        loop.advance(0.01);
+        feed->update(inputAt(level));
+    }
+    loop.advance(0.015);  // 45 ms after the first readings
+    EXPECT_EQ(button.shown.size(), 1u);
+    loop.advance(0.01);
+    ASSERT_EQ(button.shown.size(), 2u);
+    EXPECT_DOUBLE_EQ(button.lastRow().banks[0][0].level, 0.9);
+
+    loop.advance(1);
+    EXPECT_EQ(button.shown.size(), 2u);
+}
+
+TEST_F(MenuBarControllerTest, ARowEqualToTheDisplayedOneIsNotDrawnAgain) {
+    start();
+    button.shown.clear();
+
+    feed->update(inputAt(-80));  // below the scale: the same row as without readings
+    loop.advance(1);
+    EXPECT_TRUE(button.shown.empty());
+
+    model->select(8, ChannelGroup::input);
+    loop.runDue();
+    ASSERT_EQ(button.shown.size(), 1u);
+    EXPECT_EQ(button.lastRow().banks[0].size(), 8u);
+
+    model->select(12, ChannelGroup::input);  // still 8 columns
+    loop.runDue();
+    EXPECT_EQ(button.shown.size(), 1u);
+}
+
+TEST_F(MenuBarControllerTest, ScreenChangesRedrawForTheButtonsNewScaleAndHeight) {
+    start();
+    button.shown.clear();
+    button.scale = 2;
+    button.buttonHeight = 0;
+
+    controller->screenParametersDidChange();
+    EXPECT_TRUE(button.shown.empty());
+    loop.runDue();
+    ASSERT_EQ(button.shown.size(), 1u);
+    EXPECT_EQ(button.lastRow().verticalInset, 0.5);
+    EXPECT_EQ(button.lastRow().height, 24);
+}
+
+TEST_F(MenuBarControllerTest, MenuStatesFollowTheCallbacksEachTimeItOpens) {
+    struct Case {
+        bool viewer, sharing, pinned, liveMeters;
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {false, false, false, true, "Waiting for OSC"},
+        {true, false, false, true, "Receiving Levels"},
+        {false, true, false, true, "Receiving Levels"},
+        {false, false, true, true, "OSC Port Error"},
+        {false, false, false, false, "OSC Port Error"},
+    };
+    start();
+    for (const auto& c : cases) {
+        viewerVisible = c.viewer;
+        sharing = c.sharing;
+        status = c.status;
+        model->setPinned(c.pinned);
+        if (controller->showsLiveMeters() != c.liveMeters) controller->toggleLiveMeters();
+        const auto state = controller->menuWillOpen();
+        EXPECT_EQ(state, (MenuBarMenu::State{c.status, c.viewer, c.liveMeters, c.pinned, c.sharing}));
+        EXPECT_EQ(state.isOn(MenuBarMenu::Item::viewer), c.viewer);
+        EXPECT_EQ(state.isOn(MenuBarMenu::Item::shareMeters), c.sharing);
+        EXPECT_FALSE(state.isOn(MenuBarMenu::Item::quit));
+    }
+}
+
+TEST_F(MenuBarControllerTest, ActionsReachTheirCallbacks) {
+    start();
+    const std::vector<std::pair<void (MenuBarController::*)(), std::string>> cases{
+        {&MenuBarController::toggleViewerAction, "toggleViewer"},
+        {&MenuBarController::toggleMeterSharingAction, "toggleMeterSharing"},
+        {&MenuBarController::openConnectionSettings, "showConnectionSettings"},
+        {&MenuBarController::openConnectionHelp, "showConnectionHelp"},
+        {&MenuBarController::quit, "terminateApplication"},
+    };
+    for (const auto& [action, callback] : cases) {
+        log.clear();
+        (controller.get()->*action)();
+        EXPECT_EQ(log, std::vector<std::string>{callback});
+    }
+
+    controller->togglePin();
+    EXPECT_TRUE(model->pinned().get());
+    controller->togglePin();
+    EXPECT_FALSE(model->pinned().get());
+}
+
+TEST_F(MenuBarControllerTest, NothingIsDrawnWithoutAButtonOrAfterTheControllerIsGone) {
+    start(nullptr);
+    controller->toggleLiveMeters();
+    controller->toggleLiveMeters();
+    feed->update(inputAt(-6));
+    loop.advance(1);
+    EXPECT_FALSE(controller->displayedRow());
+
+    start();
+    button.shown.clear();
+    controller.reset();
+    feed->update(inputAt(-12));
+    model->setVisible(false, ChannelGroup::input);
+    loop.advance(1);
+    EXPECT_TRUE(button.shown.empty());
+}
+
+TEST(MenuBarControllerToolTip, IsTheApplicationsNameElsePeakwell) {
+    EXPECT_EQ(MenuBarController::toolTip(std::string("Meters")), "Meters");
+    EXPECT_EQ(MenuBarController::toolTip(std::nullopt), "Peakwell");
+}
+
+}  // namespace
+}  // namespace peakwell
