@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QFont>
+#include <QPainterPath>
 #include <QRegion>
+#include <QGlyphRun>
+#include <QList>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "core/display/draw_command.hpp"
 #include "core/display/meter_panel_picture.hpp"
@@ -14,6 +23,12 @@ class FontCatalog;
 // Replays the core's display lists with QPainter: antialiased fills,
 // rounded rectangles, triangles, clips to rounded rectangles, and one-line
 // texts that shrink to their minimum scale and then truncate.
+//
+// It runs 30 times a second for every meter, so it avoids what is costly in
+// QPainter: a rounded clip is applied only when something drawn reaches its
+// corners (a level band cut by its track's corners is filled as that exact
+// shape instead), rounded shapes are built once per size, and texts are
+// laid out once per text and font.
 class DisplayListPainter {
 public:
     explicit DisplayListPainter(const FontCatalog& fonts) : fonts_(fonts) {}
@@ -26,10 +41,43 @@ public:
     void paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty = nullptr) const;
 
 private:
+    struct Clip {
+        Rect rect;
+        double radius = 0;
+        bool applied = false;
+    };
+    // A text as it is drawn: the string after shrinking and truncation, its
+    // font and box; once it has been drawn twice also its shaped glyphs, so
+    // that texts that stay (numbers, labels) are shaped only once while
+    // readouts that change every frame never pay for keeping them.
+    struct TextLayout {
+        QString string;
+        QFont font;
+        double width = 0;
+        double height = 0;
+        double ascent = 0;
+        int uses = 0;
+        QList<QGlyphRun> glyphs;
+    };
+
+    void fillRect(QPainter& painter, const FillRect& fill) const;
+    void fillExact(QPainter& painter, const QRectF& rect, const QColor& color) const;
+    void fillRoundedRect(QPainter& painter, const Rect& rect, double radius, const QColor& color) const;
+    // The part of the rounded rectangle `shape` between two heights.
+    void fillRoundedBand(QPainter& painter, const Rect& shape, double radius, double top, double bottom,
+                         const QColor& color) const;
     void drawText(QPainter& painter, const DrawText& text) const;
+    // Applies every clip not applied yet unless `bounds` stays clear of their corners.
+    void clipFor(QPainter& painter, const Rect& bounds) const;
+    void applyClips(QPainter& painter) const;
+    const QPainterPath& roundedPath(Size size, double radius) const;
+    TextLayout& layout(const DrawText& text) const;
 
     const FontCatalog& fonts_;
     mutable DisplayList scratch_;
+    mutable std::vector<Clip> clips_;
+    mutable std::map<std::tuple<double, double, double>, QPainterPath> paths_;
+    mutable std::unordered_map<std::string, TextLayout> texts_;
 };
 
 }  // namespace peakwell::ui

@@ -123,9 +123,7 @@ void MeterPanelWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A translucent window's region arrives cleared: only the panel is painted.
     const QRegion dirty = event->region();
     painter_.paint(painter, picture_, &dirty);
 }
