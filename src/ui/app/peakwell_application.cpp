@@ -7,14 +7,11 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <string_view>
 
-#include "core/connection/connection_help_language.hpp"
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/meters/meter_text_widths.hpp"
 #include "ui/panel/meter_panel_widget.hpp"
+#include "ui/settings/connection_settings_environment.hpp"
 #include "ui/tray/tray_item.hpp"
 #include "ui/window/meter_window_widget.hpp"
 #include "ui/window/screen_coordinates.hpp"
@@ -25,16 +22,6 @@ namespace {
 // Ends the event loop. Not quit(): that asks every window to close first,
 // and the meter window only hides, so the request would be refused.
 void endProgram() { QCoreApplication::exit(0); }
-
-// The desktop's preferred languages, from the locale environment.
-std::vector<std::string> preferredLanguages() {
-    auto variable = [](const char* name) -> std::optional<std::string_view> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string_view>(value) : std::nullopt;
-    };
-    return connection_help_language::preferredLanguagesFromEnvironment(variable("LANGUAGE"), variable("LC_ALL"),
-                                                                       variable("LC_MESSAGES"), variable("LANG"));
-}
 
 double logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -49,7 +36,7 @@ PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
       fonts_(logicalDpi()) {
     const QtTextMetrics metrics(fonts_);
     ApplicationDelegate::Services services;
-    services.settingsEnvironment.preferredLanguages = preferredLanguages();
+    services.settingsEnvironment = connectionSettingsEnvironment();
     delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(metrics), std::move(services));
     if (const auto& error = defaults_->lastWriteError()) {
         std::fprintf(stderr, "peakwell: settings: %s\n", error->c_str());

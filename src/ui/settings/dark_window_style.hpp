@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace peakwell::ui {
+
+// Fusion, which draws with the palette it is given where some desktop styles
+// draw their own light theme, with pop-up pickers that list their items in a
+// plain list: Fusion's menu-like list takes the desktop's menu colours
+// instead of the window's.
+class DarkWindowStyle final : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    DarkWindowStyle();
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
+
+}  // namespace peakwell::ui

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include "connection_window_fixture.hpp"
+
+namespace peakwell::ui {
+namespace {
+
+using ConnectionHelpPageTest = ConnectionWindowFixture;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+TEST_F(ConnectionHelpPageTest, FirstShowingOpensTheHelpInTheUsersLanguage) {
+    start({"de-CH", "en-US"});
+    controller->showHelp();
+
+    ASSERT_TRUE(window().isVisible());
+    EXPECT_EQ(window().size(), QSize(476, 440));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Mit TotalMix FX verbinden"));
+    EXPECT_EQ(child<QLabel>("helpTitle").text(), QStringLiteral("Mit TotalMix FX verbinden"));
+    EXPECT_TRUE(child<QWidget>("helpPage").isVisible());
+    EXPECT_FALSE(child<QWidget>("settingsPage").isVisible());
+
+    const auto& picker = child<QComboBox>("helpLanguagePicker");
+    QStringList names;
+    for (int index = 0; index < picker.count(); ++index) names << picker.itemText(index);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("English"), QStringLiteral("简体中文"), QStringLiteral("Français"),
+                                  QStringLiteral("Deutsch"), QStringLiteral("Italiano"), QStringLiteral("日本語"),
+                                  QStringLiteral("한국어"), QStringLiteral("Português"), QStringLiteral("Español")}));
+    EXPECT_EQ(picker.currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(picker.accessibleName(), QStringLiteral("Sprache"));
+
+    const ConnectionHelpCopy& copy = controller->helpCopy();
+    EXPECT_EQ(shownText(child<QLabel>("helpCompatibility")), qt(copy.compatibility));
+    const char* numbers[] = {"helpStepNumber1", "helpStepNumber2", "helpStepNumber3"};
+    const char* steps[] = {"helpStep1", "helpStep2", "helpStep3"};
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(shownText(child<QLabel>(numbers[index])), QString::number(index + 1) + QLatin1Char('.'));
+        EXPECT_EQ(shownText(child<QLabel>(steps[index])), qt(copy.steps[static_cast<std::size_t>(index)]));
+        EXPECT_TRUE(child<QLabel>(steps[index]).wordWrap());
+    }
+    EXPECT_EQ(shownText(child<QLabel>("helpNote")), qt(copy.note));
+    EXPECT_EQ(child<QPushButton>("helpSettingsButton").text(), QStringLiteral("Verbindungseinstellungen…"));
+    EXPECT_EQ(child<QPushButton>("helpDoneButton").text(), QStringLiteral("Fertig"));
+}
+
+TEST_F(ConnectionHelpPageTest, PickingALanguageRetitlesTheWindowAndStoresTheChoice) {
+    controller->showHelp();
+    child<QComboBox>("helpLanguagePicker").setCurrentIndex(5);
+
+    EXPECT_EQ(controller->helpLanguage.get(), ConnectionHelpLanguage::japanese);
+    EXPECT_EQ(defaults.stringForKey("connectionHelpLanguage"), "ja");
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("TotalMix FX に接続"));
+    EXPECT_TRUE(waitFor([&] { return child<QLabel>("helpTitle").text() == QStringLiteral("TotalMix FX に接続"); }));
+    EXPECT_EQ(child<QPushButton>("helpDoneButton").text(), QStringLiteral("完了"));
+    EXPECT_EQ(shownText(child<QLabel>("helpStep1")), qt(controller->helpCopy().steps[0]));
+
+    // The settings page is English and has no picker; a language set meanwhile leaves its title.
+    child<QPushButton>("helpSettingsButton").click();
+    controller->helpLanguage.set(ConnectionHelpLanguage::french);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Connection Settings"));
+    EXPECT_TRUE(waitFor([&] { return child<QWidget>("settingsPage").isVisible(); }));
+    EXPECT_FALSE(child<QComboBox>("helpLanguagePicker").isVisible());
+}
+
+TEST_F(ConnectionHelpPageTest, ReturnAndDoneHideTheWindow) {
+    controller->showHelp();
+    pressReturn(window());
+    EXPECT_FALSE(window().isVisible());
+
+    controller->showHelp();
+    ASSERT_TRUE(window().isVisible());
+    child<QPushButton>("helpDoneButton").click();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(applied.empty());
+}
+
+}  // namespace
+}  // namespace peakwell::ui
