@@ -67,6 +67,9 @@ void PeakwellApplication::launch() {
     window_->terminateApplication = [] { endProgram(); };
     windowWidget_->winId();  // the native window exists from here on, so its screen is known
 
+    connect(windowWidget_.get(), &MeterWindowWidget::settingsRequested, this,
+            [this] { delegate_->connectionSettings().showSettings(); });
+
     delegate_->launch(*window_, windowWidget_->surface(), [this] {
         trayItem_ = new TrayItem(loop_, delegate_->model(), delegate_->feed(), fonts_,
                                  delegate_->menuBarCallbacks([] { endProgram(); }), this);

@@ -155,6 +155,10 @@ bool MeterWindowWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {
     if (route(event)) return;
+    if (event->key() == Qt::Key_Comma && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        emit settingsRequested();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -35,6 +35,11 @@ public:
     // origin, y up) of a window whose frame is `frame`.
     static std::optional<WindowEvent> windowEvent(const QEvent& event, const Rect& frame);
 
+signals:
+    // The main menu's "Connection Settings…" shortcut (Ctrl+,), which
+    // desktops without a global menu bar still offer in this window.
+    void settingsRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
