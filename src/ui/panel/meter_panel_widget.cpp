@@ -101,7 +101,17 @@ void MeterPanelWidget::refreshStrips() {
                                                  feed_.faderMotionUntil(), panelSize(), options_);
     const std::vector<Rect> regions = redrawRegions(picture_, next);
     picture_ = std::move(next);
-    for (const Rect& region : regions) update(enclosing(region));
+    // A few strips are repainted one by one; many as one rectangle around
+    // them: a paint clipped to a region of many pieces costs QPainter more
+    // than painting the unchanged strips between them again.
+    constexpr std::size_t separateRegions = 4;
+    if (regions.size() <= separateRegions) {
+        for (const Rect& region : regions) update(enclosing(region));
+        return;
+    }
+    QRect around;
+    for (const Rect& region : regions) around = around.united(enclosing(region));
+    update(around);
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {
