@@ -187,17 +187,29 @@ void DisplayListPainter::applyClips(QPainter& painter) const {
     }
 }
 
-// An antialiased rectangle, with the antialiasing done here: the covered
-// pixels as whole-pixel fills, the partly covered edge pixels with their
-// coverage as opacity. The same pixels QPainter's antialiasing gives, without
-// its general rasterizer (the costliest step of painting meters).
-void DisplayListPainter::fillExact(QPainter& painter, const QRectF& rect, const QColor& color) const {
+// Fills on whole device pixels, the partly covered ones with their coverage
+// as opacity: a fraction of the work of QPainter's general antialiasing, the
+// costliest step of painting meters 30 times a second. Bars and tracks keep
+// crisp sides, as the tray's meters do; their tops and bottoms stay exact.
+void DisplayListPainter::fillExact(QPainter& painter, const QRectF& rect, const QColor& color, bool smoothSides) const {
     const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     PixelSpan columns[3];
+    int columnCount = 0;
+    if (smoothSides) {
+        columnCount = pixelSpans(rect.left() * scale, rect.right() * scale, columns);
+    } else {
+        const double left = std::round(rect.left() * scale);
+        const double right = std::round(rect.right() * scale);
+        if (right > left) {
+            columns[columnCount++] = {left, right, 1};
+        } else if (rect.width() > 0) {
+            // Narrower than a pixel: one column, as opaque as it is wide.
+            const double column = std::floor(rect.left() * scale);
+            columns[columnCount++] = {column, column + 1, std::min(rect.width() * scale, 1.0)};
+        }
+    }
     PixelSpan rows[3];
-    const int columnCount = pixelSpans(rect.left() * scale, rect.right() * scale, columns);
     const int rowCount = pixelSpans(rect.top() * scale, rect.bottom() * scale, rows);
-    if (columnCount == 0 || rowCount == 0) return;
     const double alpha = color.alphaF();
     for (int r = 0; r < rowCount; ++r) {
         for (int c = 0; c < columnCount; ++c) {
@@ -225,13 +237,16 @@ void DisplayListPainter::fillRoundedBand(QPainter& painter, const Rect& shape, d
     const double row = 1.0 / scale;
     const double endsTop = std::ceil((shape.minY() + radius) * scale) / scale;
     const double endsBottom = std::max(std::floor((shape.maxY() - radius) * scale) / scale, endsTop);
+    // Corners of a pixel or more are drawn smooth; the tracks' fraction of a
+    // pixel would only blur their sides.
+    const bool smoothCorners = radius * scale >= 1.5;
     auto fillRows = [&](double from, double to) {
         for (double rowTop = std::floor(from * scale) / scale; rowTop < to; rowTop += row) {
             const double y0 = std::max(from, rowTop);
             const double y1 = std::min(to, rowTop + row);
             if (!(y1 > y0)) continue;
             const double inset = cornerInset(shape, radius, (y0 + y1) / 2);
-            fillExact(painter, QRectF(shape.x + inset, y0, shape.width - 2 * inset, y1 - y0), color);
+            fillExact(painter, QRectF(shape.x + inset, y0, shape.width - 2 * inset, y1 - y0), color, smoothCorners);
         }
     };
     if (top < endsTop) fillRows(top, std::min(bottom, endsTop));

@@ -61,7 +61,9 @@ private:
     };
 
     void fillRect(QPainter& painter, const FillRect& fill) const;
-    void fillExact(QPainter& painter, const QRectF& rect, const QColor& color) const;
+    // A rectangle on whole device pixels across (sides rounded to the nearest
+    // pixel edge, or antialiased with `smoothSides`) and antialiased down.
+    void fillExact(QPainter& painter, const QRectF& rect, const QColor& color, bool smoothSides = false) const;
     void fillRoundedRect(QPainter& painter, const Rect& rect, double radius, const QColor& color) const;
     // The part of the rounded rectangle `shape` between two heights.
     void fillRoundedBand(QPainter& painter, const Rect& shape, double radius, double top, double bottom,
