@@ -53,6 +53,25 @@ MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
     return *mobileMeterHost_;
 }
 
+ViewerContextMenu& ApplicationDelegate::viewerContextMenu() {
+    if (!viewerContextMenu_) {
+        std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
+        ViewerContextMenu::Callbacks callbacks;
+        callbacks.connectionStatus = [weak] { return connectionStatusText(weak); };
+        callbacks.closeViewer = [weak] {
+            if (auto self = weak.lock()) self->closeWindow();
+        };
+        callbacks.showConnectionSettings = [weak] {
+            if (auto self = weak.lock()) self->connectionSettings().showSettings();
+        };
+        callbacks.showConnectionHelp = [weak] {
+            if (auto self = weak.lock()) self->connectionSettings().showHelp();
+        };
+        viewerContextMenu_ = std::make_unique<ViewerContextMenu>(loop_, model_, oscMonitor_, std::move(callbacks));
+    }
+    return *viewerContextMenu_;
+}
+
 MobileMeterFrame ApplicationDelegate::currentMobileFrame(const std::weak_ptr<ApplicationDelegate>& delegate) {
     auto self = delegate.lock();
     if (!self) return MobileMeterFrame();

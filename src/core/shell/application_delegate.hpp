@@ -20,6 +20,7 @@
 #include "core/shell/meter_window.hpp"
 #include "core/shell/meter_window_delegate.hpp"
 #include "core/shell/meter_window_host.hpp"
+#include "core/shell/viewer_context_menu.hpp"
 #include "core/shell/window_event.hpp"
 
 namespace peakwell {
@@ -65,6 +66,8 @@ public:
     ConnectionSettingsController& connectionSettings();
     // Created on first use; shares the meters with companion apps.
     MobileMeterHost& mobileMeterHost();
+    // Created on first use; the meter window's context popover.
+    ViewerContextMenu& viewerContextMenu();
 
     // The start sequence with a window the toolkit has created at the
     // initial size: window hooks, limits for its screen, centred, the saved
@@ -129,6 +132,7 @@ private:
     ConnectionSettingsController::Environment settingsEnvironment_;
     std::unique_ptr<ConnectionSettingsController> connectionSettings_;
     std::shared_ptr<MobileMeterHost> mobileMeterHost_;
+    std::unique_ptr<ViewerContextMenu> viewerContextMenu_;
     MeterWindow* window_ = nullptr;
     MeterWindowHost* host_ = nullptr;
     // Declared last: ends the subscriptions before anything they use goes away.

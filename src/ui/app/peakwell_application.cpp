@@ -11,6 +11,7 @@
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/meters/meter_text_widths.hpp"
 #include "ui/panel/meter_panel_widget.hpp"
+#include "ui/popover/viewer_context_menu_popover.hpp"
 #include "ui/settings/connection_settings_environment.hpp"
 #include "ui/tray/tray_item.hpp"
 #include "ui/window/meter_window_widget.hpp"
@@ -67,6 +68,11 @@ void PeakwellApplication::launch() {
     window_->terminateApplication = [] { endProgram(); };
     windowWidget_->winId();  // the native window exists from here on, so its screen is known
 
+    // A right click (or Meta-click) opens the context popover at the pointer.
+    delegate_->showViewerContextMenu = [this](const WindowEvent& event) {
+        const QPoint at(qRound(event.locationInWindow.x), qRound(windowWidget_->height() - event.locationInWindow.y));
+        ViewerContextMenuPopover::open(delegate_->viewerContextMenu(), delegate_->model(), fonts_, *windowWidget_, at);
+    };
     connect(windowWidget_.get(), &MeterWindowWidget::settingsRequested, this,
             [this] { delegate_->connectionSettings().showSettings(); });
 
