@@ -43,6 +43,7 @@
 #include "thread_cpu_time.hpp"
 #include "ui/panel/display_list_painter.hpp"
 #include "ui/platform/font_catalog.hpp"
+#include "ui/platform/qt_values.hpp"
 
 namespace {
 
@@ -132,17 +133,10 @@ auto changedChannels(int changedOfSix) {
     return [changedOfSix](int channel) { return channel % 6 < changedOfSix; };
 }
 
-QRect enclosing(const Rect& rect) {
-    const int left = static_cast<int>(std::floor(rect.minX()));
-    const int top = static_cast<int>(std::floor(rect.minY()));
-    const int right = static_cast<int>(std::ceil(rect.maxX()));
-    const int bottom = static_cast<int>(std::ceil(rect.maxY()));
-    return {left, top, right - left, bottom - top};
-}
 
 QRegion dirtyRegion(const std::vector<Rect>& regions) {
     QRegion result;
-    for (const Rect& region : regions) result += enclosing(region);
+    for (const Rect& region : regions) result += ui::enclosingRect(region);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/platform/font_catalog.hpp"
+#include "ui/platform/qt_values.hpp"
 
 namespace peakwell::ui {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 // readouts change all the time, channel numbers and labels never).
 constexpr std::size_t cacheLimit = 4096;
 constexpr double epsilon = 1e-9;
-
-QColor qtColor(const Color& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
-
-QRectF qtRect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // The top-left corner of a box of `size` whose `anchor` point lies on `position`.
 QPointF boxOrigin(Point position, TextAnchor anchor, QSizeF size) {

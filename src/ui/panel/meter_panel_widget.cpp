@@ -12,20 +12,9 @@
 #include "ui/platform/change_signal.hpp"
 #include "ui/platform/dark_palette.hpp"
 #include "ui/platform/font_catalog.hpp"
+#include "ui/platform/qt_values.hpp"
 
 namespace peakwell::ui {
-namespace {
-
-QRect enclosing(const Rect& rect) {
-    const int left = static_cast<int>(std::floor(rect.minX()));
-    const int top = static_cast<int>(std::floor(rect.minY()));
-    const int right = static_cast<int>(std::ceil(rect.maxX()));
-    const int bottom = static_cast<int>(std::ceil(rect.maxY()));
-    return {left, top, right - left, bottom - top};
-}
-
-}  // namespace
-
 MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const FontCatalog& fonts, QWidget* parent)
     : QWidget(parent),
       model_(model),
@@ -106,11 +95,11 @@ void MeterPanelWidget::refreshStrips() {
     // than painting the unchanged strips between them again.
     constexpr std::size_t separateRegions = 4;
     if (regions.size() <= separateRegions) {
-        for (const Rect& region : regions) update(enclosing(region));
+        for (const Rect& region : regions) update(enclosingRect(region));
         return;
     }
     QRect around;
-    for (const Rect& region : regions) around = around.united(enclosing(region));
+    for (const Rect& region : regions) around = around.united(enclosingRect(region));
     update(around);
 }
 
@@ -119,7 +108,7 @@ void MeterPanelWidget::placeViewChannelsButton() {
         viewChannelsButton_->hide();
         return;
     }
-    viewChannelsButton_->setGeometry(enclosing(picture_.viewChannelsButton->frame));
+    viewChannelsButton_->setGeometry(enclosingRect(picture_.viewChannelsButton->frame));
     viewChannelsButton_->show();
 }
 

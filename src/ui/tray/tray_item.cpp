@@ -19,6 +19,7 @@
 
 #include "core/display/tray_meter_icon.hpp"
 #include "ui/opacity/viewer_opacity_widget.hpp"
+#include "ui/platform/qt_values.hpp"
 
 namespace peakwell::ui {
 namespace {
@@ -28,8 +29,6 @@ constexpr int trayRetryMilliseconds = 1000;
 constexpr int trayRetries = 30;
 // The icon size of the common Linux trays when the tray does not tell.
 constexpr int defaultIconSize = 22;
-
-QColor qtColor(const Color& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
 
 QString title(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
