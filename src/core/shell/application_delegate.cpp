@@ -25,7 +25,13 @@ ApplicationDelegate::ApplicationDelegate(MainLoop& loop, std::shared_ptr<Setting
 
 ApplicationDelegate::~ApplicationDelegate() {
     observers_.clear();
+    releaseWindow();
+}
+
+void ApplicationDelegate::releaseWindow() {
     if (window_ && window_->delegate == this) window_->delegate = nullptr;
+    window_ = nullptr;
+    host_ = nullptr;
 }
 
 ConnectionSettingsController& ApplicationDelegate::connectionSettings() {

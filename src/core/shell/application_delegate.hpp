@@ -79,6 +79,8 @@ public:
     void launch(MeterWindow& window, MeterWindowHost& host, const std::function<void()>& createStatusItem = {});
     // The program ends: sharing stops and the frame is saved.
     void terminate();
+    // The window is about to go away: the delegate lets go of it.
+    void releaseWindow();
     // Screens were added, removed or rearranged.
     void screenParametersDidChange();
     // A second launch or a "Show Viewer" action: the window comes forward.

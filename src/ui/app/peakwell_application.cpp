@@ -53,6 +53,7 @@ PeakwellApplication::~PeakwellApplication() {
     // rules go before the widget whose surface they use.
     delete trayItem_;
     trayItem_ = nullptr;
+    delegate_->releaseWindow();
     window_.reset();
     windowWidget_.reset();
 }
