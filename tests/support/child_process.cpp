@@ -16,7 +16,31 @@ extern char** environ;
 
 namespace peakwell::testing {
 
-ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments) {
+namespace {
+
+// The inherited environment with `changes` applied ("NAME=value" sets,
+// "NAME" removes).
+std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
+    for (const auto& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(result, [&](const std::string& existing) {
+            return existing.compare(0, name.size(), name) == 0 &&
+                   (existing.size() == name.size() || existing[name.size()] == '=');
+        });
+        if (change.find('=') != std::string::npos) result.push_back(change);
+    }
+    return result;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments)
+    : ChildProcess(path, arguments, Options{}) {}
+
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
+                           const Options& options) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
 
@@ -24,6 +48,9 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    if (options.discardErrors) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
 
     std::vector<std::string> storage;
     storage.push_back(path);
@@ -32,8 +59,13 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment = environmentWith(options.environment);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int result = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int result = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     if (result != 0) {

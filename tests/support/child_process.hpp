@@ -14,9 +14,20 @@ namespace peakwell::testing {
 // and kills it if it does not end; the destructor does the same.
 class ChildProcess {
 public:
+    // How a program is started besides its arguments.
+    struct Options {
+        // "NAME=value" entries that replace or extend the inherited
+        // environment; a bare "NAME" removes that variable.
+        std::vector<std::string> environment;
+        // Standard error goes to /dev/null instead of being inherited (for
+        // chatty helpers such as the X server).
+        bool discardErrors = false;
+    };
+
     // Starts `path` with `arguments`; standard input is /dev/null, standard
     // error is inherited. Check running() afterwards.
     ChildProcess(const std::string& path, const std::vector<std::string>& arguments);
+    ChildProcess(const std::string& path, const std::vector<std::string>& arguments, const Options& options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
