@@ -26,6 +26,14 @@ MeterWindowSession::MeterWindowSession(Setup setup)
     // The X server puts the pointer in the middle of the screen, where the
     // window opens; in a corner it raises no hover effects or tooltips.
     desktop_.movePointer(0, 0);
+    if (setup_.tray) {
+        ChildProcess::Options options{.environment = {"DISPLAY=" + display_.name()}, .discardErrors = true};
+        tray_ = std::make_unique<ChildProcess>(
+            "/usr/bin/trayer",
+            std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                                     "--transparent", "false"},
+            options);
+    }
     // Two different ports: the program's receive port and the mixer's.
     listenPort_ = freeUdpPort();
     do {
@@ -48,6 +56,7 @@ MeterWindowSession::MeterWindowSession(Setup setup)
 MeterWindowSession::~MeterWindowSession() {
     if (program_) program_->stop();
     if (mixer_) mixer_->stop();
+    if (tray_) tray_->stop();
 }
 
 bool MeterWindowSession::ready() const { return display_.ok() && mixer_ && mixer_->running(); }

@@ -33,6 +33,8 @@ public:
     struct Setup {
         // Device pixels per point (QT_SCALE_FACTOR of the program).
         int scale = 1;
+        // A system tray (trayer, an XEmbed tray) along the top right of the screen.
+        bool tray = false;
         // The test's own settings, written into the settings file before
         // the program starts (the connection to the stand-in mixer and the
         // first-launch flag are always written).
@@ -86,6 +88,7 @@ private:
     XDesktop desktop_;
     std::uint16_t listenPort_ = 0;
     std::uint16_t mixerPort_ = 0;
+    std::unique_ptr<ChildProcess> tray_;
     std::unique_ptr<ChildProcess> mixer_;
     std::unique_ptr<ChildProcess> program_;
 };
