@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QByteArray>
 
-// The window's widgets live in this process. They run on Qt's offscreen
-// platform unless QT_QPA_PLATFORM names another one (xcb, to watch them).
+// Widget tests drive real widgets in their own process. They run on Qt's
+// offscreen platform unless QT_QPA_PLATFORM names another one (xcb, to
+// watch them).
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
