@@ -225,7 +225,7 @@ void BM_PaintPanelChangedStrips_Peakwell(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
     describe(state, scene, pictures[0]);
-    state.counters["changed_strips"] = static_cast<double>(regions.size());
+    state.counters["dirty_rects"] = static_cast<double>(regions.size());
     double dirtyArea = 0;
     for (const QRect& rect : dirty) dirtyArea += static_cast<double>(rect.width()) * rect.height();
     state.counters["dirty_area_%"] = 100.0 * dirtyArea / (scene.size.width * scene.size.height);
@@ -247,7 +247,7 @@ void BM_ComposePanelStrips_Peakwell(benchmark::State& state) {
         shown = std::move(next);
         benchmark::DoNotOptimize(shown);
     }
-    state.counters["changed_strips"] = static_cast<double>(changed);
+    state.counters["dirty_rects"] = static_cast<double>(changed);
     share.report(state);
 }
 

@@ -1,5 +1,7 @@
 #include "core/display/meter_panel_picture.hpp"
 
+#include <algorithm>
+
 namespace peakwell {
 
 DisplayList MeterPanelPicture::displayList() const {
@@ -42,7 +44,27 @@ std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPane
     if (!before.sameFrameworkAs(after)) return {after.bounds()};
     std::vector<Rect> regions;
     for (std::size_t i = 0; i < after.strips.size(); ++i) {
-        if (before.strips[i].strip != after.strips[i].strip) regions.push_back(after.strips[i].frame);
+        const PlacedMeterStrip& placed = after.strips[i];
+        if (before.strips[i].strip == placed.strip) continue;
+        for (Rect part : placed.strip.changedParts(before.strips[i].strip, placed.frame.size())) {
+            part.x += placed.frame.x;
+            part.y += placed.frame.y;
+            // Parts at the same height (a bank row's meter areas, its level
+            // lines) become one band from the first to the last: between
+            // them lie only the gaps between strips and the dividers, which
+            // cost less to paint again than a clip of many pieces.
+            auto row = std::find_if(regions.begin(), regions.end(), [&](const Rect& region) {
+                return region.y == part.y && region.height == part.height;
+            });
+            if (row == regions.end()) {
+                regions.push_back(part);
+                continue;
+            }
+            const double left = std::min(row->x, part.x);
+            const double right = std::max(row->maxX(), part.maxX());
+            row->x = left;
+            row->width = right - left;
+        }
     }
     return regions;
 }

@@ -96,8 +96,10 @@ struct MeterPanelPicture {
 };
 
 // What to repaint when `after` replaces `before`: the whole panel when
-// anything besides the strips' values changed, else the frames of the
-// strips that differ (nothing when the pictures are equal).
+// anything besides the strips' values changed, else the parts of the strips
+// that differ, those at the same height joined into one band per row
+// (nothing when the pictures are equal). Unchanged channel numbers and the
+// scales are left alone.
 std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPanelPicture& after);
 
 }  // namespace peakwell

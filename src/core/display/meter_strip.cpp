@@ -103,6 +103,20 @@ std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidt
     return FillTriangle{{Point{x0, y}, Point{x0 + size, y - size / 2}, Point{x0 + size, y + size / 2}}, color};
 }
 
+std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size) const {
+    if (*this == before) return {};
+    if (group != before.group || number != before.number || readouts != before.readouts ||
+        channelNumberFontSize != before.channelNumberFontSize) {
+        return {Rect{0, 0, size.width, size.height}};
+    }
+    // The number line shows only the number, which is the same.
+    const Parts layout = parts(size);
+    std::vector<Rect> changed{layout.meterArea};
+    if (layout.levelLine && levelText(level) != levelText(before.level)) changed.push_back(*layout.levelLine);
+    if (layout.faderLine && faderText(fader) != faderText(before.fader)) changed.push_back(*layout.faderLine);
+    return changed;
+}
+
 MeterStrip::Meter MeterStrip::meter(Size size) const {
     const Rect area = parts(size).meterArea;
     Meter result;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/display/draw_command.hpp"
 #include "core/display/meter_readouts.hpp"
@@ -85,6 +86,12 @@ struct MeterStrip {
     // when there is no room for it. Points left at the meter.
     static std::optional<FillTriangle> faderMarker(Rect track, double stripWidth, std::optional<double> db,
                                                    bool isMoving);
+
+    // What differs between `before` and this strip when both are drawn at
+    // `size`: the whole strip when anything but the values changed, else the
+    // parts whose drawing the changed values touch (the meter area, the level
+    // line, the fader line). Nothing when they are equal.
+    std::vector<Rect> changedParts(const MeterStrip& before, Size size) const;
 
     // The whole strip as display commands, in its own coordinates or moved by (dx, dy).
     DisplayList draw(Size size) const;

@@ -348,6 +348,9 @@ DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text)
 void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const {
     TextLayout& laidOut = layout(text);
     const QPointF origin = boxOrigin(text.position, text.anchor, QSizeF(laidOut.width, laidOut.height));
+    // Outside the region being repainted a text would be clipped glyph by
+    // glyph: an unchanged channel number costs nothing this way.
+    if (dirty_ && !dirty_->intersects(QRectF(origin, QSizeF(laidOut.width, laidOut.height)).toAlignedRect())) return;
     clipFor(painter, {origin.x(), origin.y(), laidOut.width, laidOut.height});
     painter.setPen(qtColor(text.color));
     if (++laidOut.uses == 2) {
@@ -370,21 +373,27 @@ void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& pictu
     const AntialiasingOff byHand(painter);
     const Rect panel = picture.bounds();
     clips_.clear();
+    dirty_ = dirty;
+    const auto outside = [dirty](const Rect& frame) {
+        return dirty && !dirty->intersects(qtRect(frame).toAlignedRect());
+    };
     paint(painter, PushClip{panel, MeterPanelPicture::cornerRadius});
     paint(painter, FillRoundedRect{panel, MeterPanelPicture::cornerRadius, MeterPanelPicture::background});
     paint(painter, picture.chrome);
     for (const auto& placed : picture.scales) {
+        if (outside(placed.frame)) continue;
         scratch_.clear();
         placed.scale.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y);
         paint(painter, scratch_);
     }
     for (const auto& placed : picture.strips) {
-        if (dirty && !dirty->intersects(qtRect(placed.frame).toAlignedRect())) continue;
+        if (outside(placed.frame)) continue;
         scratch_.clear();
         placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y);
         paint(painter, scratch_);
     }
     paint(painter, PopClip{});
+    dirty_ = nullptr;
 }
 
 }  // namespace peakwell::ui

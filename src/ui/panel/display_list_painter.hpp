@@ -36,8 +36,8 @@ public:
     void paint(QPainter& painter, const DisplayList& list) const;
     void paint(QPainter& painter, const DrawCommand& command) const;
 
-    // The whole panel picture; with `dirty`, strips outside it are skipped
-    // (the rest is cheap and clipped by the toolkit anyway).
+    // The whole panel picture; with `dirty`, the strips, scales and texts
+    // outside it are skipped (the rest is cheap and clipped by the toolkit).
     void paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty = nullptr) const;
 
 private:
@@ -78,6 +78,7 @@ private:
     const FontCatalog& fonts_;
     mutable DisplayList scratch_;
     mutable std::vector<Clip> clips_;
+    mutable const QRegion* dirty_ = nullptr;  // while a picture is painted with one
     mutable std::map<std::tuple<double, double, double>, QPainterPath> paths_;
     mutable std::unordered_map<std::string, TextLayout> texts_;
 };

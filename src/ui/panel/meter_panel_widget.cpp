@@ -90,17 +90,9 @@ void MeterPanelWidget::refreshStrips() {
                                                  feed_.faderMotionUntil(), panelSize(), options_);
     const std::vector<Rect> regions = redrawRegions(picture_, next);
     picture_ = std::move(next);
-    // A few strips are repainted one by one; many as one rectangle around
-    // them: a paint clipped to a region of many pieces costs QPainter more
-    // than painting the unchanged strips between them again.
-    constexpr std::size_t separateRegions = 4;
-    if (regions.size() <= separateRegions) {
-        for (const Rect& region : regions) update(enclosingRect(region));
-        return;
-    }
-    QRect around;
-    for (const Rect& region : regions) around = around.united(enclosingRect(region));
-    update(around);
+    // A band per bank row at most: the toolkit joins them into one region
+    // and paints them in one pass.
+    for (const Rect& region : regions) update(enclosingRect(region));
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {

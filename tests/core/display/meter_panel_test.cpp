@@ -288,14 +288,27 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     const auto before = compose(size);
     EXPECT_TRUE(redrawRegions(before, compose(size)).empty());
 
+    // One strip's level: its meter area, not its number.
     readings[G::playback][1].level = -4;
     const auto after = compose(size);
     const auto changed = stripsOf(after, G::playback)[1];
-    EXPECT_EQ(redrawRegions(before, after), std::vector<Rect>{changed->frame});
+    Rect meter = changed->strip.parts(changed->frame.size()).meterArea;
+    meter.x += changed->frame.x;
+    meter.y += changed->frame.y;
+    ASSERT_GT(meter.y, changed->frame.y);
+    EXPECT_EQ(redrawRegions(before, after), std::vector<Rect>{meter});
+
+    // Strips of one row, of two groups, far apart: one band from the first to the last.
+    readings[G::input][0].level = -20;
+    const auto row = compose(size);
+    const auto first = stripsOf(row, G::input)[0];
+    ASSERT_EQ(first->frame.y, changed->frame.y);
+    EXPECT_EQ(redrawRegions(before, row),
+              (std::vector<Rect>{Rect{first->frame.x, meter.y, meter.maxX() - first->frame.x, meter.height}}));
 
     EXPECT_EQ(redrawRegions(before, compose({120, 100})), (std::vector<Rect>{Rect{0, 0, 120, 100}}));
     model.setDeviceName("Babyface Pro");  // no name line at this size: the picture stays
-    EXPECT_TRUE(redrawRegions(after, compose(size)).empty());
+    EXPECT_TRUE(redrawRegions(row, compose(size)).empty());
 }
 
 TEST_F(MeterPanelTest, DisplayListPaintsBackgroundChromeScalesThenStripsInsideTheRoundedClip) {

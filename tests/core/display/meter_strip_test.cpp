@@ -333,6 +333,42 @@ TEST(MeterStripTest, StripsAreEqualOnlyWhenEveryFieldIsEqual) {
     EXPECT_NE(base, bigger);
 }
 
+// Same layout as above: number 0–13, meter 15–74, level line 76–87, fader line 89–100.
+TEST(MeterStripTest, ChangedPartsAreThoseTheChangedValuesTouch) {
+    MeterStrip before;
+    before.number = 3;
+    before.level = -6.25;
+    before.peak = -3;
+    before.fader = 0;
+    before.readouts = MeterReadouts::full;
+    const Size size{30, 100};
+    const Rect whole{0, 0, 30, 100}, meter{0, 15, 30, 59}, levelLine{0, 76, 30, 11}, faderLine{0, 89, 30, 11};
+    struct Case {
+        const char* change;
+        void (*apply)(MeterStrip&);
+        std::vector<Rect> parts;
+    };
+    const Case cases[] = {
+        {"nothing", [](MeterStrip&) {}, {}},
+        {"level, same text", [](MeterStrip& s) { s.level = -6.22; }, {meter}},
+        {"level and its text", [](MeterStrip& s) { s.level = -9; }, {meter, levelLine}},
+        {"peak", [](MeterStrip& s) { s.peak = -1; }, {meter}},
+        {"fader", [](MeterStrip& s) { s.fader = -3; }, {meter, faderLine}},
+        {"fader starts moving", [](MeterStrip& s) { s.isFaderMoving = true; }, {meter}},
+        {"level and fader", [](MeterStrip& s) { s.level = -1, s.fader = 2; }, {meter, levelLine, faderLine}},
+        {"number", [](MeterStrip& s) { s.number = 4; }, {whole}},
+        {"group", [](MeterStrip& s) { s.group = ChannelGroup::output; }, {whole}},
+        {"number size", [](MeterStrip& s) { s.channelNumberFontSize = 9; }, {whole}},
+        {"readouts", [](MeterStrip& s) { s.readouts = MeterReadouts::channelNumbers; }, {whole}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MeterStrip after = before;
+        c.apply(after);
+        EXPECT_EQ(after.changedParts(before, size), c.parts);
+    }
+}
+
 TEST(MeterStripTest, DrawingMovedByAnOffsetMovesEveryCommand) {
     MeterStrip strip;
     strip.readouts = MeterReadouts::full;
