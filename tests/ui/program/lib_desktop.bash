@@ -1,0 +1,201 @@
+# Shared by the shell tests of the running program (sourced, not run): an X
+# server with an XEmbed tray, the stand-in mixer, a settings folder, and the
+# program driven through its tray menu with xdotool. Every process started
+# here is recorded in SANDBOX_PIDS (see lib_avahi_sandbox.sh) and stopped by
+# its own process id when the test ends. Packets go to 127.0.0.1 only.
+
+# Outside the DNS-SD sandbox a test calls desktop_enter first: its own
+# temporary folder, the same process list and clean-up, the same `fail`.
+desktop_enter() {
+    set -euo pipefail
+    : "${PEAKWELL_BIN_DIR:?PEAKWELL_BIN_DIR must name the folder of the built programs}"
+    SANDBOX_PIDS=()
+    SANDBOX_DIR=$(mktemp -d /tmp/peakwell-program.XXXXXX)
+    trap desktop_cleanup EXIT
+    # Free ports on 127.0.0.1, two different ones.
+    LISTEN_PORT=$(free_udp_port)
+    MIXER_PORT=$(free_udp_port)
+    while [ "$MIXER_PORT" = "$LISTEN_PORT" ]; do MIXER_PORT=$(free_udp_port); done
+}
+
+desktop_cleanup() {
+    local status=$? pid
+    for pid in "${SANDBOX_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${SANDBOX_PIDS[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    if [ $status -ne 0 ]; then
+        local log
+        for log in "$SANDBOX_DIR"/*.log; do
+            [ -f "$log" ] || continue
+            echo "---- $(basename "$log")"
+            cat "$log"
+        done
+    fi
+    rm -rf "$SANDBOX_DIR"
+    exit $status
+}
+
+free_udp_port() {
+    python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+if ! declare -F fail >/dev/null; then
+    fail() {
+        echo "FAIL: $*" >&2
+        exit 1
+    }
+fi
+
+# Inside the private namespace of the DNS-SD sandbox nothing else listens.
+LISTEN_PORT=19101  # the program's receive port (a private namespace: nothing else listens)
+MIXER_PORT=19102
+
+start_desktop() {
+    local number_file="$SANDBOX_DIR/display.number" _
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -dpi 96 9>"$number_file" >"$SANDBOX_DIR/xvfb.log" 2>&1 &
+    SANDBOX_PIDS+=("$!")
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+    [ -s "$number_file" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(tr -d '\n' <"$number_file")"
+    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+    SANDBOX_PIDS+=("$!")
+}
+
+start_mixer() {  # device name
+    "$bin/peakwell-sim" --host 127.0.0.1 --port "$LISTEN_PORT" --incoming-port "$MIXER_PORT" \
+        --inputs 24 --playbacks 24 --outputs 24 --fixed-levels --stereo none --device "$1" \
+        >"$SANDBOX_DIR/sim.log" 2>&1 &
+    SANDBOX_PIDS+=("$!")
+    local _
+    for _ in $(seq 50); do grep -q 'taking requests' "$SANDBOX_DIR/sim.log" && return 0; sleep 0.1; done
+    fail "peakwell-sim did not start: $(cat "$SANDBOX_DIR/sim.log")"
+}
+
+# The connection to the stand-in mixer; with "first-launch" nothing else,
+# else also the flag that the help was shown once.
+write_settings() {  # [first-launch]
+    SETTINGS_FILE="$SANDBOX_DIR/config/peakwell/defaults.json"
+    mkdir -p "$(dirname "$SETTINGS_FILE")" "$SANDBOX_DIR/runtime"
+    chmod 700 "$SANDBOX_DIR/runtime"
+    local shown='"hasShownConnectionHelp": true,'
+    [ "${1:-}" = first-launch ] && shown=
+    cat >"$SETTINGS_FILE" <<JSON
+{
+  $shown
+  "totalMixHost": "127.0.0.1",
+  "totalMixListenPort": "$LISTEN_PORT",
+  "totalMixSendPort": "$MIXER_PORT"
+}
+JSON
+}
+
+# Runs the program with the test's settings and runtime folders (and any
+# VAR=value given); waits for its tray icon and, unless hidden was stored,
+# its meter window.
+start_program() {  # [VAR=value ...]
+    env "$@" XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" \
+        "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
+    PROGRAM_PID=$!
+    SANDBOX_PIDS+=("$PROGRAM_PID")
+    local _
+    for _ in $(seq 100); do
+        [ -n "$(tray_icon)" ] && { grep -q '"viewerWindowVisible": false' "$SETTINGS_FILE" || meter_window_shown; } &&
+            return 0
+        sleep 0.1
+    done
+    fail "no meter window and tray icon: $(cat "$SANDBOX_DIR/peakwell.log")"
+}
+
+# Runs a second program with the same folders and waits for it to end; its status.
+run_second_program() {
+    XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" timeout 10 \
+        "$bin/peakwell" >>"$SANDBOX_DIR/second.log" 2>&1
+}
+
+meter_window_shown() {
+    [ -n "$(xdotool search --onlyvisible --name '^Peakwell$' 2>/dev/null)" ]
+}
+
+# A shown window with this exact title.
+window_titled() {  # title
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# Waits up to 5 s for `condition` (a command) to hold.
+wait_until() {
+    local _
+    for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+# Whether the stand-in mixer's levels are drawn: the level bars' green in a
+# screenshot of the meter window.
+meters_green() {
+    local window
+    window=$(xdotool search --onlyvisible --name '^Peakwell$' | head -n 1)
+    [ -n "$window" ] || return 1
+    import -window "$window" "$SANDBOX_DIR/window.png" 2>/dev/null || return 1
+    local greens
+    greens=$(convert "$SANDBOX_DIR/window.png" -fuzz 3% -fill white -opaque '#1cc75e' -fill black +opaque white \
+        -format '%[fx:int(mean*w*h)]' info:)
+    [ "$greens" -ge 20 ]
+}
+
+wait_for_program_exit() {
+    local status=0
+    wait "$PROGRAM_PID" || status=$?
+    [ "$status" = 0 ]
+}
+
+stop_program() {
+    kill -TERM "$PROGRAM_PID"
+    wait_for_program_exit || fail "the program did not end with status 0 on SIGTERM"
+}
+
+# The program's icon in the tray: its one small mapped window.
+tray_icon() {
+    local window
+    for window in $(xdotool search --onlyvisible --class peakwell 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        if [ "$WIDTH" -le 32 ] && [ "$HEIGHT" -le 32 ]; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 0
+}
+
+# A left click on the icon opens the menu (a new mapped window of the program).
+open_tray_menu() {
+    local icon before _
+    icon=$(tray_icon)
+    [ -n "$icon" ] || fail "no tray icon"
+    before=$(xdotool search --onlyvisible --class peakwell | wc -l)
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    for _ in $(seq 50); do
+        [ "$(xdotool search --onlyvisible --class peakwell | wc -l)" -gt "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "the tray menu did not open"
+}
+
+# The n-th item that can be chosen (the status line does not count), by keyboard.
+choose_menu_item() {
+    local _
+    for _ in $(seq "$1"); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.3
+}
+
+wait_for_no_service() {  # name
+    local _
+    for _ in $(seq 40); do
+        avahi-browse -rpt _peakwell._tcp 2>/dev/null | awk -F';' -v name="$1" '$1 == "=" && $4 == name' | grep -q . ||
+            return 0
+        sleep 0.5
+    done
+    return 1
+}
