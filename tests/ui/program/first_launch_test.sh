@@ -10,7 +10,7 @@ start_desktop
 start_mixer 'First Launch Test'
 write_settings first-launch
 start_program LANGUAGE=de LANG=de_DE.UTF-8
-wait_until bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^$help_title\$')\" ]" ||
+wait_until has_window_titled "$help_title" ||
     fail "no help window titled \"$help_title\""
 grep -q '"hasShownConnectionHelp": true' "$SETTINGS_FILE" || fail "the first launch was not recorded"
 stop_program

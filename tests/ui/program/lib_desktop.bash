@@ -199,3 +199,22 @@ wait_for_no_service() {  # name
     done
     return 1
 }
+
+# Pixels of a colour (fuzz 3 %) in a screenshot of a window.
+colour_pixels() {  # window colour
+    import -window "$1" "$SANDBOX_DIR/shot.png" 2>/dev/null || { echo 0; return; }
+    convert "$SANDBOX_DIR/shot.png" -fuzz 3% -fill white -opaque "$2" -fill black +opaque white \
+        -format '%[fx:int(mean*w*h)]' info:
+}
+
+# The tray's live meters show the stand-in mixer's levels: their green in the icon.
+tray_green() {
+    [ "$(colour_pixels "$(tray_icon)" '#21bd59')" -ge 10 ]
+}
+
+tray_not_green() { ! tray_green; }
+
+meter_window_hidden() { ! meter_window_shown; }
+
+# Whether a window with this exact title is shown.
+has_window_titled() { [ -n "$(window_titled "$1")" ]; }

@@ -17,7 +17,7 @@ wait_until meters_green || fail "the first program shows no levels"
 
 open_tray_menu
 choose_menu_item 1  # Show Viewer: off
-wait_until bash -c "! xdotool search --onlyvisible --name '^Peakwell$' >/dev/null" || fail "the window did not hide"
+wait_until meter_window_hidden || fail "the window did not hide"
 
 status=0
 run_second_program || status=$?

@@ -23,7 +23,7 @@ meters_green && fail "levels arrived on a port nobody sends to"
 
 open_tray_menu
 choose_menu_item 6  # Connection Settings…
-wait_until bash -c '[ -n "$(xdotool search --onlyvisible --name "^Connection Settings\$")" ]' ||
+wait_until has_window_titled 'Connection Settings' ||
     fail "no settings window"
 settings=$(window_titled 'Connection Settings')
 xdotool windowfocus --sync "$settings"
