@@ -127,7 +127,10 @@ QWidget* ViewerMenuPageColumn::scrollingRowList(const std::vector<ViewerMenuRow>
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QString::fromLatin1(scrollBarStyle));
+    // On the scroll bar alone: a style sheet on the scroll area would give
+    // the rows inside it the application's palette instead of the popover's
+    // (dark text on the dark surface).
+    scroll->verticalScrollBar()->setStyleSheet(QString::fromLatin1(scrollBarStyle));
     scroll->viewport()->setAutoFillBackground(false);
     QWidget* list = rowList(rows, Layout::channelChoiceSpacing);
     scroll->setWidget(list);

@@ -136,7 +136,7 @@ meters_green() {
     local window
     window=$(xdotool search --onlyvisible --name '^Peakwell$' | head -n 1)
     [ -n "$window" ] || return 1
-    import -window "$window" "$SANDBOX_DIR/window.png" 2>/dev/null || return 1
+    window_shot "$window" "$SANDBOX_DIR/window.png" || return 1
     local greens
     greens=$(convert "$SANDBOX_DIR/window.png" -fuzz 3% -fill white -opaque '#1cc75e' -fill black +opaque white \
         -format '%[fx:int(mean*w*h)]' info:)
@@ -200,9 +200,18 @@ wait_for_no_service() {  # name
     return 1
 }
 
+# What the screen shows where a window is (a translucent window's own
+# pixels are not what the screen shows), as a PNG file.
+window_shot() {  # window file
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+    eval "$geometry"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2" 2>/dev/null
+}
+
 # Pixels of a colour (fuzz 3 %) in a screenshot of a window.
 colour_pixels() {  # window colour
-    import -window "$1" "$SANDBOX_DIR/shot.png" 2>/dev/null || { echo 0; return; }
+    window_shot "$1" "$SANDBOX_DIR/shot.png" || { echo 0; return; }
     convert "$SANDBOX_DIR/shot.png" -fuzz 3% -fill white -opaque "$2" -fill black +opaque white \
         -format '%[fx:int(mean*w*h)]' info:
 }
@@ -218,3 +227,27 @@ meter_window_hidden() { ! meter_window_shown; }
 
 # Whether a window with this exact title is shown.
 has_window_titled() { [ -n "$(window_titled "$1")" ]; }
+
+# The shown window of the program with this size in pixels ("388x326");
+# sets X, Y, WIDTH, HEIGHT and prints its id.
+program_window_sized() {  # WIDTHxHEIGHT
+    local w
+    for w in $(xdotool search --onlyvisible --class peakwell 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        if [ "${WIDTH}x${HEIGHT}" = "$1" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+has_program_window_sized() { program_window_sized "$1" >/dev/null; }
+lacks_program_window_sized() { ! program_window_sized "$1" >/dev/null; }
+
+# Keeps a screenshot of a window in $PEAKWELL_TEST_ARTIFACTS when that is set.
+keep_screenshot() {  # window name
+    [ -n "${PEAKWELL_TEST_ARTIFACTS:-}" ] || return 0
+    mkdir -p "$PEAKWELL_TEST_ARTIFACTS"
+    window_shot "$1" "$PEAKWELL_TEST_ARTIFACTS/$(basename "$0" .sh)-$2.png" || true
+}
