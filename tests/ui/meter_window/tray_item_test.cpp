@@ -5,8 +5,15 @@
 #include <chrono>
 #include <thread>
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
 #include "core/display/menu_bar_meter_row.hpp"
+#include "core/display/tray_meter_icon.hpp"
+#include "expected_panel.hpp"
 #include "meter_window_session.hpp"
+#include "ui/platform/qt_values.hpp"
 
 namespace peakwell::testing {
 namespace {
@@ -48,6 +55,72 @@ TrayPixels waitForTray(MeterWindowSession& session, const std::function<bool(con
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return last;
+}
+
+// The program's icon in the tray: its one small mapped window.
+std::optional<XDesktop::Geometry> trayIcon(const MeterWindowSession& session) {
+    for (const auto window : session.desktop().visibleWindowsOfClass("^peakwell$")) {
+        const auto geometry = session.desktop().geometry(window);
+        if (geometry && geometry->width <= 32 && geometry->height <= 32) return geometry;
+    }
+    return std::nullopt;
+}
+
+// The image handed to a square XEmbed tray is the core's drawing for that
+// tray's icon size, on whole pixels, unscaled: the screenshot of the icon
+// equals the core's fills painted over the tray's own background, pixel by
+// pixel.
+TEST(TrayImageTest, IsTheCoresDrawingForTheTraysIconSize) {
+    MeterWindowSession session({.tray = true});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.launch()) << "no meter window";
+    waitForTray(session, [](const TrayPixels& p) { return p.green >= 20; });
+    const auto icon = trayIcon(session);
+    ASSERT_TRUE(icon) << "no tray icon";
+    ASSERT_EQ(icon->width, icon->height) << "the tray offers a square icon";
+    const int pixels = icon->height;
+
+    // What the core draws for the mixer's fixed levels, with the model the
+    // program builds from the same settings, in the desktop's text colour.
+    ExpectedPanel expected([&](SettingsStore& store) { session.fillSettings(store); }, session.screen());
+    const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
+    const MenuBarMeterRow row(expected.model(), ExpectedPanel::mixerReadings(),
+                              MenuBarMeterRow::imageHeight(pixels, pixels), MenuBarMeterRow::verticalInsetFor(1.0),
+                              {{text.redF(), text.greenF(), text.blueF(), 1}});
+    const std::vector<FillRect> fills = TrayMeterIcon::draw(row, pixels);
+    ASSERT_FALSE(fills.empty());
+
+    const QImage shown = session.screenshot(*icon, "tray-icon");
+    ASSERT_EQ(shown.size(), QSize(pixels, pixels));
+    // The tray's background, where the drawing leaves the corner empty.
+    QImage reference(pixels, pixels, QImage::Format_RGB32);
+    for (const FillRect& fill : fills) ASSERT_FALSE(ui::qtRect(fill.rect).contains(QPointF(0.5, 0.5)));
+    reference.fill(shown.pixelColor(0, 0));
+    {
+        QPainter painter(&reference);
+        for (const FillRect& fill : fills) {
+            // Whole pixels only: the icon is never scaled or smoothed.
+            ASSERT_EQ(fill.rect.x, std::floor(fill.rect.x));
+            ASSERT_EQ(fill.rect.width, std::floor(fill.rect.width));
+            painter.fillRect(ui::qtRect(fill.rect), ui::qtColor(fill.color));
+        }
+    }
+    session.keepImage(reference, "tray-icon-expected");
+    int mismatches = 0;
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            const QColor want = reference.pixelColor(x, y);
+            const QColor got = shown.pixelColor(x, y);
+            if (std::abs(want.red() - got.red()) > 2 || std::abs(want.green() - got.green()) > 2 ||
+                std::abs(want.blue() - got.blue()) > 2) {
+                if (++mismatches <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": expected " << want.name().toStdString()
+                                  << ", shown " << got.name().toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 struct TrayCase {
