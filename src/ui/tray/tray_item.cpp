@@ -175,6 +175,7 @@ MenuBarAppearance TrayItem::appearance() const {
 }
 
 void TrayItem::showIcon() {
+    shownFills_.reset();
     const double scale = backingScale().value_or(1.0);
     const int side = iconSize().height();
     const int pixels = static_cast<int>(std::lround(side * scale));
@@ -201,11 +202,14 @@ void TrayItem::showIcon() {
 void TrayItem::showMeterRow(const MenuBarMeterRow& row) {
     const double scale = backingScale().value_or(1.0);
     const int pixels = static_cast<int>(std::lround(iconSize().height() * scale));
+    std::vector<FillRect> fills = TrayMeterIcon::draw(row, pixels);
+    if (shownFills_ == fills && image_.width() == pixels) return;
+    shownFills_ = std::move(fills);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        for (const FillRect& fill : TrayMeterIcon::draw(row, pixels)) {
+        for (const FillRect& fill : *shownFills_) {
             painter.fillRect(QRectF(fill.rect.x, fill.rect.y, fill.rect.width, fill.rect.height), qtColor(fill.color));
         }
     }

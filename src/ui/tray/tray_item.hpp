@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include <QObject>
 #include <QImage>
 #include <QSize>
@@ -74,6 +77,9 @@ private:
     QTimer* retry_ = nullptr;
     int retriesLeft_ = 0;
     QImage image_;
+    // The fills of the live meters shown now: levels that differ only
+    // within a pixel draw the same icon, which is then not handed over again.
+    std::optional<std::vector<FillRect>> shownFills_;
     std::shared_ptr<MenuBarController> controller_;
 };
 
