@@ -154,6 +154,32 @@ void paintPanel(QImage& image, const ui::DisplayListPainter& painter, const Mete
     painter.paint(p, picture, dirty);
 }
 
+// The fixed layer of a picture (background, dividers, scales, numbers,
+// empty tracks), painted once per layout.
+QImage fixedLayer(const QImage& like, const ui::DisplayListPainter& painter, const MeterPanelPicture& picture) {
+    QImage layer(like.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.paint(p, picture, nullptr, MeterStrip::Layer::fixed);
+    return layer;
+}
+
+// What the panel widget's paint event does for changed strips: copy the
+// fixed layer into the (cleared) region, then draw the values over it.
+void paintValues(QImage& image, const QImage& fixed, const ui::DisplayListPainter& painter,
+                 const MeterPanelPicture& picture, const QRegion& dirty) {
+    QPainter p(&image);
+    p.setClipRegion(dirty);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : dirty) p.drawImage(rect, fixed, rect);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.paint(p, picture, &dirty, MeterStrip::Layer::values);
+}
+
 void fillImage(QImage& image, const QColor& color) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -218,10 +244,11 @@ void BM_PaintPanelChangedStrips_Peakwell(benchmark::State& state) {
     const QRegion dirty = dirtyRegion(regions);
     QImage image = scene.image();
     paintPanel(image, painter, pictures[0], nullptr);
+    const QImage fixed = fixedLayer(image, painter, pictures[0]);
     std::size_t frame = 1;
     const FrameShare share;
     for (auto _ : state) {
-        paintPanel(image, painter, pictures[frame++ % 2], &dirty);
+        paintValues(image, fixed, painter, pictures[frame++ % 2], dirty);
         benchmark::DoNotOptimize(image.constBits());
     }
     describe(state, scene, pictures[0]);
@@ -264,7 +291,8 @@ void BM_FillPanelImage_Peer(benchmark::State& state) {
 
 // All four interleaved on the thread's CPU clock: the whole picture, the
 // changed strips (5 of 6 channels changing), the strips' composition, and
-// the plain fill; with the ratios.
+// the plain fill; with the ratios. The changed strips are drawn as the panel
+// widget draws them: the fixed layer copied in, the values over it.
 void BM_ComparePanelPaint(benchmark::State& state) {
     const PaintScene scene(state);
     const ui::DisplayListPainter painter(fonts());
@@ -274,6 +302,7 @@ void BM_ComparePanelPaint(benchmark::State& state) {
     const QRegion dirty = dirtyRegion(redrawRegions(pictures[0], pictures[1]));
     QImage image = scene.image();
     paintPanel(image, painter, pictures[0], nullptr);
+    const QImage fixed = fixedLayer(image, painter, pictures[0]);
 
     // Repetitions per timed slice, so that reading the clock costs next to nothing.
     constexpr int rounds = 8;
@@ -287,7 +316,7 @@ void BM_ComparePanelPaint(benchmark::State& state) {
         seconds[whole] += now - start;
 
         start = now;
-        for (int i = 0; i < rounds; ++i) paintPanel(image, painter, pictures[(frame + i) % 2], &dirty);
+        for (int i = 0; i < rounds; ++i) paintValues(image, fixed, painter, pictures[(frame + i) % 2], dirty);
         now = bench::threadCpuSeconds();
         seconds[changed] += now - start;
 

@@ -40,6 +40,14 @@ bool MeterPanelPicture::sameFrameworkAs(const MeterPanelPicture& other) const {
     return true;
 }
 
+bool MeterPanelPicture::sameFixedLayerAs(const MeterPanelPicture& other) const {
+    if (!sameFrameworkAs(other)) return false;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        if (!strips[i].strip.sameFixedLayerAs(other.strips[i].strip)) return false;
+    }
+    return true;
+}
+
 std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPanelPicture& after) {
     if (!before.sameFrameworkAs(after)) return {after.bounds()};
     std::vector<Rect> regions;

@@ -91,6 +91,9 @@ struct MeterPanelPicture {
     // Everything but the strips' values is equal, and the strips sit in the
     // same places: only strips need repainting.
     bool sameFrameworkAs(const MeterPanelPicture& other) const;
+    // The same framework, and every strip's number and empty track too:
+    // everything but what the values draw is the same picture.
+    bool sameFixedLayerAs(const MeterPanelPicture& other) const;
 
     bool operator==(const MeterPanelPicture&) const = default;
 };

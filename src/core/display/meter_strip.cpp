@@ -105,10 +105,7 @@ std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidt
 
 std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size) const {
     if (*this == before) return {};
-    if (group != before.group || number != before.number || readouts != before.readouts ||
-        channelNumberFontSize != before.channelNumberFontSize) {
-        return {Rect{0, 0, size.width, size.height}};
-    }
+    if (!sameFixedLayerAs(before)) return {Rect{0, 0, size.width, size.height}};
     // The number line shows only the number, which is the same.
     const Parts layout = parts(size);
     std::vector<Rect> changed{layout.meterArea};
@@ -164,7 +161,29 @@ DisplayList MeterStrip::draw(Size size) const {
     return list;
 }
 
-void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double dy) const {
+void MeterStrip::appendFixedDrawing(DisplayList& into, const Parts& layout, const Meter& drawing, double dx,
+                                    double dy) const {
+    if (layout.numberLine) {
+        into.push_back(DrawText{.text = std::to_string(number),
+                                .font = TextFont::monospaced(channelNumberFontSize, FontWeight::semibold),
+                                .color = meter_palette::channelNumber,
+                                .position = {layout.numberLine->midX() + dx, layout.numberLine->midY() + dy},
+                                .anchor = TextAnchor::center,
+                                .maxWidth = layout.numberLine->width,
+                                .minimumScaleFactor = minimumTextScale});
+    }
+    Rect track = drawing.track;
+    track.x += dx;
+    track.y += dy;
+    into.push_back(FillRoundedRect{track, drawing.cornerRadius, meter_palette::trackBackground});
+}
+
+bool MeterStrip::sameFixedLayerAs(const MeterStrip& other) const {
+    return group == other.group && number == other.number && readouts == other.readouts &&
+           channelNumberFontSize == other.channelNumberFontSize;
+}
+
+void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double dy, Layer layer) const {
     const Parts layout = parts(size);
     const Meter drawing = meter(size);
     auto moved = [dx, dy](Rect rect) {
@@ -174,16 +193,10 @@ void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double d
     };
     auto centre = [dx, dy](const Rect& line) { return Point{line.midX() + dx, line.midY() + dy}; };
 
-    if (layout.numberLine) {
-        into.push_back(DrawText{.text = std::to_string(number),
-                                .font = TextFont::monospaced(channelNumberFontSize, FontWeight::semibold),
-                                .color = meter_palette::channelNumber,
-                                .position = centre(*layout.numberLine),
-                                .anchor = TextAnchor::center,
-                                .maxWidth = layout.numberLine->width,
-                                .minimumScaleFactor = minimumTextScale});
+    if (layer != Layer::values) {
+        appendFixedDrawing(into, layout, drawing, dx, dy);
+        if (layer == Layer::fixed) return;
     }
-    into.push_back(FillRoundedRect{moved(drawing.track), drawing.cornerRadius, meter_palette::trackBackground});
     if (!drawing.levelBands.empty()) {
         into.push_back(PushClip{moved(drawing.track), drawing.cornerRadius});
         for (const FillRect& band : drawing.levelBands) into.push_back(FillRect{moved(band.rect), band.color});

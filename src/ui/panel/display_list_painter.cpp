@@ -369,7 +369,8 @@ void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const
     painter.drawText(QPointF(origin.x(), origin.y() + laidOut.ascent), laidOut.string);
 }
 
-void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty) const {
+void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty,
+                               MeterStrip::Layer layer) const {
     const AntialiasingOff byHand(painter);
     const Rect panel = picture.bounds();
     clips_.clear();
@@ -378,18 +379,20 @@ void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& pictu
         return dirty && !dirty->intersects(qtRect(frame).toAlignedRect());
     };
     paint(painter, PushClip{panel, MeterPanelPicture::cornerRadius});
-    paint(painter, FillRoundedRect{panel, MeterPanelPicture::cornerRadius, MeterPanelPicture::background});
-    paint(painter, picture.chrome);
-    for (const auto& placed : picture.scales) {
-        if (outside(placed.frame)) continue;
-        scratch_.clear();
-        placed.scale.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y);
-        paint(painter, scratch_);
+    if (layer != MeterStrip::Layer::values) {
+        paint(painter, FillRoundedRect{panel, MeterPanelPicture::cornerRadius, MeterPanelPicture::background});
+        paint(painter, picture.chrome);
+        for (const auto& placed : picture.scales) {
+            if (outside(placed.frame)) continue;
+            scratch_.clear();
+            placed.scale.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y);
+            paint(painter, scratch_);
+        }
     }
     for (const auto& placed : picture.strips) {
         if (outside(placed.frame)) continue;
         scratch_.clear();
-        placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y);
+        placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y, layer);
         paint(painter, scratch_);
     }
     paint(painter, PopClip{});

@@ -36,9 +36,13 @@ public:
     void paint(QPainter& painter, const DisplayList& list) const;
     void paint(QPainter& painter, const DrawCommand& command) const;
 
-    // The whole panel picture; with `dirty`, the strips, scales and texts
-    // outside it are skipped (the rest is cheap and clipped by the toolkit).
-    void paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty = nullptr) const;
+    // The whole panel picture, or one of its layers: `fixed` is everything
+    // the values do not change (background, dividers, scales, numbers,
+    // empty tracks), `values` what they draw over it. With `dirty`, the
+    // strips, scales and texts outside it are skipped (the rest is cheap and
+    // clipped by the toolkit).
+    void paint(QPainter& painter, const MeterPanelPicture& picture, const QRegion* dirty = nullptr,
+               MeterStrip::Layer layer = MeterStrip::Layer::all) const;
 
 private:
     struct Clip {

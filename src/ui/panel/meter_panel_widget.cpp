@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QtMath>
 #include <cmath>
 
 #include "core/meters/meter_feed.hpp"
@@ -78,6 +79,7 @@ void MeterPanelWidget::layOut() {
     // nothing is reported again.
     MeterPanel::reportFrames(model_, picture_);
     placeViewChannelsButton();
+    fixedLayerStale_ = true;
     update();
 }
 
@@ -89,6 +91,7 @@ void MeterPanelWidget::refreshStrips() {
     MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
                                                  feed_.faderMotionUntil(), panelSize(), options_);
     const std::vector<Rect> regions = redrawRegions(picture_, next);
+    if (!picture_.sameFixedLayerAs(next)) fixedLayerStale_ = true;
     picture_ = std::move(next);
     // A band per bank row at most: the toolkit joins them into one region
     // and paints them in one pass.
@@ -111,12 +114,35 @@ void MeterPanelWidget::resizeEvent(QResizeEvent* event) {
 
 void MeterPanelWidget::paintEvent(QPaintEvent* event) {
     if (!layout_) layOut();
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels(qCeil(width() * scale), qCeil(height() * scale));
+    if (fixedLayerStale_ || fixedLayer_.size() != pixels || fixedLayer_.devicePixelRatio() != scale) {
+        paintFixedLayer(pixels, scale);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    // A translucent window's region arrives cleared: only the panel is painted.
+    // A translucent window's region arrives cleared: the fixed layer is
+    // copied in as it is, and the values are drawn over it.
     const QRegion dirty = event->region();
-    painter_.paint(painter, picture_, &dirty);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : dirty) {
+        painter.drawImage(QRectF(rect), fixedLayer_,
+                          QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.paint(painter, picture_, &dirty, MeterStrip::Layer::values);
+}
+
+void MeterPanelWidget::paintFixedLayer(QSize pixels, qreal scale) {
+    fixedLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    fixedLayer_.setDevicePixelRatio(scale);
+    fixedLayer_.fill(Qt::transparent);
+    QPainter painter(&fixedLayer_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.paint(painter, picture_, nullptr, MeterStrip::Layer::fixed);
+    fixedLayerStale_ = false;
 }
 
 }  // namespace peakwell::ui

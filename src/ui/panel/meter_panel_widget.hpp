@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
@@ -42,6 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paintFixedLayer(QSize pixels, qreal scale);
     void layOut();
     void refreshStrips();
     void placeViewChannelsButton();
@@ -55,6 +57,10 @@ private:
     std::optional<MeterDeckLayout> layout_;
     bool stacked_ = false;
     MeterPanelPicture picture_;
+    // What the values do not change, painted once per layout at the
+    // screen's pixel ratio and copied under every repaint.
+    QImage fixedLayer_;
+    bool fixedLayerStale_ = true;
     ChangeSignal* modelChanged_;
     ChangeSignal* feedChanged_;
     QToolButton* viewChannelsButton_;

@@ -26,6 +26,8 @@ choose_menu_item 6  # Connection Settings…
 wait_until has_window_titled 'Connection Settings' ||
     fail "no settings window"
 settings=$(window_titled 'Connection Settings')
+# Beside the meter window, which it would cover in the middle of the screen.
+xdotool windowmove --sync "$settings" 0 290
 xdotool windowfocus --sync "$settings"
 # Host, then the receive port: replaced, and applied with Return.
 xdotool key Tab ctrl+a
