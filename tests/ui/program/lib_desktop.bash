@@ -4,52 +4,29 @@
 # here is recorded in SANDBOX_PIDS (see lib_avahi_sandbox.sh) and stopped by
 # its own process id when the test ends. Packets go to 127.0.0.1 only.
 
-# Outside the DNS-SD sandbox a test calls desktop_enter first: its own
-# temporary folder, the same process list and clean-up, the same `fail`.
+# The process list, clean-up and `fail` of the DNS-SD sandbox serve here
+# too; outside the sandbox a test calls desktop_enter first: its own
+# temporary folder and free ports on 127.0.0.1.
+if ! declare -F sandbox_cleanup >/dev/null; then
+    source "$PEAKWELL_SOURCE_DIR/tests/integration/dns_sd/lib_avahi_sandbox.sh"
+fi
+
 desktop_enter() {
     set -euo pipefail
     : "${PEAKWELL_BIN_DIR:?PEAKWELL_BIN_DIR must name the folder of the built programs}"
-    SANDBOX_PIDS=()
     SANDBOX_DIR=$(mktemp -d /tmp/peakwell-program.XXXXXX)
-    trap desktop_cleanup EXIT
-    # Free ports on 127.0.0.1, two different ones.
+    trap sandbox_cleanup EXIT
     LISTEN_PORT=$(free_udp_port)
     MIXER_PORT=$(free_udp_port)
     while [ "$MIXER_PORT" = "$LISTEN_PORT" ]; do MIXER_PORT=$(free_udp_port); done
-}
-
-desktop_cleanup() {
-    local status=$? pid
-    for pid in "${SANDBOX_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${SANDBOX_PIDS[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
-    if [ $status -ne 0 ]; then
-        local log
-        for log in "$SANDBOX_DIR"/*.log; do
-            [ -f "$log" ] || continue
-            echo "---- $(basename "$log")"
-            cat "$log"
-        done
-    fi
-    rm -rf "$SANDBOX_DIR"
-    exit $status
 }
 
 free_udp_port() {
     python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-if ! declare -F fail >/dev/null; then
-    fail() {
-        echo "FAIL: $*" >&2
-        exit 1
-    }
-fi
-
 # Inside the private namespace of the DNS-SD sandbox nothing else listens.
-LISTEN_PORT=19101  # the program's receive port (a private namespace: nothing else listens)
+LISTEN_PORT=19101  # the program's receive port
 MIXER_PORT=19102
 
 start_desktop() {
