@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/meters/meter_text_widths.hpp"
@@ -139,7 +142,12 @@ void PeakwellApplication::startDemoMixer() {
     demoMixer_ = new QProcess(this);
     demoMixer_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     demoMixer_->setStandardOutputFile(QProcess::nullDevice());
-    demoMixer_->setChildProcessModifier([] { TerminationSignals::unblockInChild(); });
+    demoMixer_->setChildProcessModifier([] {
+        TerminationSignals::unblockInChild();
+        // Should the program die without quitting (its display gone, a
+        // crash), the stand-in mixer goes with it instead of sending on.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     demoMixer_->start(simulator, arguments);
     if (!demoMixer_->waitForStarted(3000)) {
         std::fprintf(stderr, "peakwell: --demo: could not start %s\n", qPrintable(simulator));
