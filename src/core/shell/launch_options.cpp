@@ -2,15 +2,45 @@
 
 namespace peakwell {
 
+namespace {
+
+// "on" or "off"; nothing for anything else.
+std::optional<bool> switchValue(const std::string& word) {
+    if (word == "on") return true;
+    if (word == "off") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
 ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments) {
     LaunchOptions options;
-    for (const std::string& argument : arguments) {
+    bool startAtLoginGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             options.action = LaunchOptions::Action::help;
         } else if (argument == "--version") {
             if (options.action == LaunchOptions::Action::run) options.action = LaunchOptions::Action::version;
         } else if (argument == "--demo") {
             options.demo = true;
+        } else if (argument == "--start-at-login" || argument.rfind("--start-at-login=", 0) == 0) {
+            // The value is optional: the next word is it unless it is another option.
+            std::optional<std::string> word;
+            if (const auto equals = argument.find('='); equals != std::string::npos) {
+                word = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size() && (arguments[i + 1].empty() || arguments[i + 1][0] != '-')) {
+                word = arguments[++i];
+            }
+            if (startAtLoginGiven) return {std::nullopt, "--start-at-login is given more than once"};
+            startAtLoginGiven = true;
+            if (word) {
+                options.startAtLogin = switchValue(*word);
+                if (!options.startAtLogin) {
+                    return {std::nullopt, "--start-at-login takes 'on' or 'off', not '" + *word + "'"};
+                }
+            }
+            if (options.action != LaunchOptions::Action::help) options.action = LaunchOptions::Action::startAtLogin;
         } else if (!argument.empty() && argument[0] == '-') {
             return {std::nullopt, "unknown option '" + argument + "' (try --help)"};
         } else {
@@ -22,6 +52,7 @@ ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments
 
 std::string launchUsageText() {
     return "Usage: peakwell [--demo]\n"
+           "       peakwell --start-at-login [on|off]\n"
            "\n"
            "Shows the live channel meters of TotalMix FX: a floating meter window,\n"
            "mini meters in the system tray and, when switched on, a stream for\n"
@@ -31,11 +62,20 @@ std::string launchUsageText() {
            "Options:\n"
            "  --demo      also start peakwell-sim, a stand-in mixer on this computer,\n"
            "              so the meters move without TotalMix FX (stopped at quit)\n"
+           "  --start-at-login [on|off]\n"
+           "              start Peakwell when you log in (on) or no longer (off), or\n"
+           "              without a value print whether it does, then exit; the\n"
+           "              entry is $XDG_CONFIG_HOME/autostart/peakwell.desktop\n"
+           "              (else ~/.config/autostart/peakwell.desktop)\n"
            "  --version   print the version and exit\n"
            "  -h, --help  print this help and exit\n"
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/peakwell/defaults.json\n"
-           "(else ~/.config/peakwell/defaults.json).\n";
+           "(else ~/.config/peakwell/defaults.json).\n"
+           "\n"
+           "Exit status: 0 on success; 1 when the start-at-login entry cannot be\n"
+           "read or written, or a running Peakwell does not answer; 2 for a command\n"
+           "line that is not understood.\n";
 }
 
 }  // namespace peakwell

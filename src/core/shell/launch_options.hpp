@@ -8,11 +8,14 @@ namespace peakwell {
 
 // What the program was asked to do on its command line.
 struct LaunchOptions {
-    enum class Action { run, help, version };
+    enum class Action { run, help, version, startAtLogin };
 
     Action action = Action::run;
     // Also start the stand-in mixer, so meters move without the mixer.
     bool demo = false;
+    // With Action::startAtLogin: switch starting at login on or off;
+    // nothing asks for the current state.
+    std::optional<bool> startAtLogin;
 
     bool operator==(const LaunchOptions&) const = default;
 };
@@ -23,6 +26,7 @@ struct ParsedLaunchOptions {
     std::string error;
 };
 
+// --help wins over every other action, --start-at-login over --version.
 ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments);
 
 // The text --help prints.

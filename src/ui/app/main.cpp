@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/running_executable.hpp"
 #include "core/platform/termination_signals.hpp"
+#include "core/platform/user_config_folder.hpp"
 #include "core/shell/launch_options.hpp"
+#include "core/shell/start_at_login_command.hpp"
+#include "ui/app/application_icon.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
 
@@ -38,6 +42,13 @@ int main(int argc, char* argv[]) {
         case peakwell::LaunchOptions::Action::version:
             std::printf("peakwell %s\n", PEAKWELL_VERSION);
             return 0;
+        case peakwell::LaunchOptions::Action::startAtLogin: {
+            const auto outcome = peakwell::runStartAtLogin(parsed.options->startAtLogin, peakwell::userConfigFolder(),
+                                                           peakwell::runningExecutable());
+            std::fputs(outcome.output.c_str(), stdout);
+            std::fputs(outcome.error.c_str(), stderr);
+            return outcome.exitStatus;
+        }
         case peakwell::LaunchOptions::Action::run: break;
     }
 
@@ -51,7 +62,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Peakwell"));
     QApplication::setApplicationVersion(QStringLiteral(PEAKWELL_VERSION));
+    // The launcher entry's name; on X11 the windows' WM_CLASS is
+    // "peakwell", "Peakwell" (the executable and the application name),
+    // which the entry's StartupWMClass names.
     QApplication::setDesktopFileName(QStringLiteral("peakwell"));
+    QApplication::setWindowIcon(peakwell::ui::applicationIcon());
     // A tray utility: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

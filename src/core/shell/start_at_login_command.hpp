@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace peakwell {
+
+// What `peakwell --start-at-login [on|off]` prints and how it ends; the
+// program prints the texts and exits with the status without starting its
+// windows.
+struct StartAtLoginOutcome {
+    int exitStatus = 0;
+    std::string output;  // for standard output
+    std::string error;   // for standard error
+
+    bool operator==(const StartAtLoginOutcome&) const = default;
+};
+
+// Switches the user's autostart entry on (starting `executable`) or off, or
+// with no request reports whether it is on. `configFolder` is the user's
+// configuration folder, nothing when it is unknown; `executable` the
+// absolute path of the program, nothing when it is unknown (needed only to
+// switch on). Failures end with status 1 and a message naming the file.
+StartAtLoginOutcome runStartAtLogin(std::optional<bool> request,
+                                    const std::optional<std::filesystem::path>& configFolder,
+                                    const std::optional<std::filesystem::path>& executable);
+
+}  // namespace peakwell
