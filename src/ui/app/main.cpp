@@ -6,6 +6,7 @@
 
 #include "core/platform/termination_signals.hpp"
 #include "core/shell/launch_options.hpp"
+#include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
 
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication application(argc, argv);
+    // After the application object: Qt asks the factory installed last first.
+    peakwell::ui::installAccessibleInterfaces();
     QApplication::setApplicationName(QStringLiteral("Peakwell"));
     QApplication::setApplicationVersion(QStringLiteral(PEAKWELL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("peakwell"));

@@ -59,6 +59,11 @@ ViewerOpacityWidget::ViewerOpacityWidget(MeterModel& model, const FontCatalog& f
     footer->addStretch(1);
     footer->addWidget(reset_);
     column->addLayout(footer);
+    // Assistive technology reads the children in their order: put it
+    // top to bottom as they show (the title before its value, the "30%"
+    // before the reset button).
+    title->lower();
+    minimum->stackUnder(reset_);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int position) {
         if (position != control_.sliderPosition()) control_.setSliderPosition(position);

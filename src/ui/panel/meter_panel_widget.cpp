@@ -79,6 +79,7 @@ void MeterPanelWidget::layOut() {
     MeterPanel::reportFrames(model_, picture_);
     placeViewChannelsButton();
     update();
+    emit laidOut();
 }
 
 void MeterPanelWidget::refreshStrips() {
@@ -93,6 +94,7 @@ void MeterPanelWidget::refreshStrips() {
     // A band per bank row at most: the toolkit joins them into one region
     // and paints them in one pass.
     for (const Rect& region : regions) update(enclosingRect(region));
+    if (!regions.empty()) emit stripsRefreshed();
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {

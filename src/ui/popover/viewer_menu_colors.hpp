@@ -20,6 +20,9 @@ struct ViewerMenuColors {
         return withOpacity(primary(palette), ViewerMenuLayout::highlightOpacity);
     }
 
+    // The keyboard focus: the palette's highlight, which stands out on the dark surface.
+    static QColor focusRing(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+
     static QColor withOpacity(QColor color, double opacity) {
         color.setAlphaF(static_cast<float>(opacity));
         return color;
