@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "core/shell/viewer_menu_layout.hpp"
+#include "ui/platform/dark_palette.hpp"
 
 namespace peakwell::ui {
 
@@ -20,8 +21,10 @@ struct ViewerMenuColors {
         return withOpacity(primary(palette), ViewerMenuLayout::highlightOpacity);
     }
 
-    // The keyboard focus: the palette's highlight, which stands out on the dark surface.
-    static QColor focusRing(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+    // The keyboard focus: the dark palette's highlight, which stands out on
+    // the popover's surface. Not the row's own palette: rows in the
+    // scrolling channel list get the desktop's through its style sheet.
+    static QColor focusRing() { return darkPalette().color(QPalette::Highlight); }
 
     static QColor withOpacity(QColor color, double opacity) {
         color.setAlphaF(static_cast<float>(opacity));

@@ -144,7 +144,7 @@ void ViewerMenuRowButton::paintEvent(QPaintEvent*) {
     }
 
     const QRectF titleBox(x, 0, std::max(0.0, right - x), bounds.height());
-    const QColor focusRing = ViewerMenuColors::focusRing(palette());
+    const QColor focusRing = ViewerMenuColors::focusRing();
     const QFontMetricsF& metrics = fonts_.metrics(Layout::rowFont);
     painter.setFont(font());
     painter.setPen(text);

@@ -208,6 +208,9 @@ void ConnectionHelpPage::refresh() {
         if (number.contentsMargins().top() != top) number.setContentsMargins(0, top, 0, 0);
     }
     showHelpText(*note_, copy.note);
+    // The help text takes the keyboard focus so it can be scrolled; it is
+    // announced by the page's heading.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("helpScroll"))) scroll->setAccessibleName(qt(copy.title));
     showText(*settingsButton_, copy.settingsButton);
     showText(*doneButton_, copy.doneButton);
 }

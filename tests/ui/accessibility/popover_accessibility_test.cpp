@@ -108,15 +108,18 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     const char* order[] = {"Input Channels", "Playback Channels", "Output Channels", "View Channels",
                            "Always on Top",  "Viewer Opacity",    "Connection Settings…", "Connection Help",
                            "Close Window",   "1",                 "1–2"};
+    // Each step moves the focus and its ring (the popover itself has the
+    // focus first, and no ring).
     AccessibleTree tree;
+    std::optional<AccessibleNode> previous;
     int step = 0;
     for (const char* name : order) {
-        tree = reader.keyThenFocus("Tab", name);
-        if (const auto focus = tree.focused()) reader.screenshotAround(*focus, "popover-focus-" + std::to_string(step++));
+        tree = reader.keyThenVisibleFocus("Tab", name, previous, "popover-focus-" + std::to_string(step++));
+        previous = tree.focused();
     }
     // Down and Up move as Tab and Shift+Tab do.
-    reader.keyThenFocus("Down", "1–3");
-    reader.keyThenFocus("Up", "1–2");
+    tree = reader.keyThenVisibleFocus("Down", "1–3", previous, "popover-focus-down");
+    reader.keyThenVisibleFocus("Up", "1–2", tree.focused(), "popover-focus-up");
 
     EXPECT_TRUE(reader.desktop().key("Return"));
     const AccessibleTree closed = reader.readUntil([](const AccessibleTree& t) {
@@ -135,14 +138,14 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     }
     EXPECT_TRUE(reader.desktop().key("space"));
     // The left column first, then the page that opened.
-    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"}) reader.keyThenFocus("Tab", name);
-    tree = reader.keyThenFocus("Tab", "Viewer Opacity");  // the slider
+    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"}) {
+        tree = reader.keyThenFocus("Tab", name);
+    }
+    tree = reader.keyThenVisibleFocus("Tab", "Viewer Opacity", tree.focused(), "popover-focus-slider");
     const auto slider = tree.focused();
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->role, "slider");
-    reader.screenshotAround(*slider, "popover-focus-slider");
-    tree = reader.keyThenFocus("Tab", "Reset to 100%");
-    if (const auto focus = tree.focused()) reader.screenshotAround(*focus, "popover-focus-reset");
+    reader.keyThenVisibleFocus("Tab", "Reset to 100%", slider, "popover-focus-reset");
     EXPECT_TRUE(reader.desktop().key("Escape"));
     const AccessibleTree gone =
         reader.readUntil([](const AccessibleTree& t) { return !t.shownNamed("Always on Top").has_value(); });

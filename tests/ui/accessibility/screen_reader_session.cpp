@@ -4,7 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+
+#include "support/loopback_udp_socket.hpp"
+#include "ui/platform/dark_palette.hpp"
 
 namespace peakwell::testing {
 
@@ -44,6 +48,50 @@ void ScreenReaderSession::screenshotAround(const AccessibleNode& node, const std
     const int x = std::max(0, node.rect->x - margin);
     const int y = std::max(0, node.rect->y - margin);
     session_.screenshot({x, y, node.rect->width + 2 * margin, node.rect->height + 2 * margin}, name);
+}
+
+int ScreenReaderSession::focusRingPixels(const AccessibleNode& node, int atLeast) const {
+    if (!node.rect || node.rect->width <= 0 || node.rect->height <= 0) return 0;
+    // The dark palette's highlight, which the rows' ring and the focus ring
+    // style draw in.
+    const QColor ring = ui::darkPalette().color(QPalette::Highlight);
+    int count = 0;
+    waitUntil(
+        [&] {
+            const QImage shot = session_.screenshot(*node.rect, "ring");
+            count = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    if (std::abs(pixel.red() - ring.red()) <= 2 && std::abs(pixel.green() - ring.green()) <= 2 &&
+                        std::abs(pixel.blue() - ring.blue()) <= 2) {
+                        ++count;
+                    }
+                }
+            }
+            return count >= atLeast;
+        },
+        std::chrono::seconds(3));
+    return count;
+}
+
+AccessibleTree ScreenReaderSession::keyThenVisibleFocus(const std::string& key, const std::string& name,
+                                                        const std::optional<AccessibleNode>& from,
+                                                        const std::string& screenshot) const {
+    AccessibleTree tree = keyThenFocus(key, name);
+    const auto focus = tree.focused();
+    if (!focus || focus->name != name) return tree;
+    screenshotAround(*focus, screenshot);
+    // A ring of two points around the element: far more than a few stray pixels.
+    constexpr int visible = 40;
+    EXPECT_GE(focusRingPixels(*focus, visible), visible) << "no focus ring on " << focus->spoken();
+    if (from) {
+        // Once it has gone from there.
+        std::optional<AccessibleNode> before = from;
+        waitUntil([&] { return focusRingPixels(*before) < 5; }, std::chrono::seconds(3));
+        EXPECT_LT(focusRingPixels(*before), 5) << "the focus ring stays on " << before->spoken();
+    }
+    return tree;
 }
 
 std::vector<std::pair<std::string, std::string>> ScreenReaderSession::listenToDescriptions(double seconds) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -37,6 +39,15 @@ public:
     // A screenshot of the screen area around `node` (kept as a test
     // artifact under `name`), for looking at the focus ring.
     void screenshotAround(const AccessibleNode& node, const std::string& name, int margin = 60) const;
+
+    // The pixels inside `node`'s rectangle drawn in the focus ring's colour
+    // (the dark palette's highlight), once they reach `atLeast` or after a
+    // few seconds; for checking that the focus can be seen.
+    int focusRingPixels(const AccessibleNode& node, int atLeast = 0) const;
+    // Presses a key, waits until `name` has the focus and checks that the
+    // ring moved there from `from` (when given); answers the tree then.
+    AccessibleTree keyThenVisibleFocus(const std::string& key, const std::string& name,
+                                       const std::optional<AccessibleNode>& from, const std::string& screenshot) const;
 
     // The description changes heard over `seconds`, as (name, description).
     std::vector<std::pair<std::string, std::string>> listenToDescriptions(double seconds) const;

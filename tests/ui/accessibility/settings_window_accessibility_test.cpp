@@ -51,12 +51,12 @@ TEST(SettingsWindowKeyboard, FillsTheFieldsAndAppliesWithoutAMouse) {
     ASSERT_TRUE(field);
     EXPECT_EQ(field->role, "text");
     reader.screenshotAround(*field, "settings-focus-host");
+    EXPECT_GE(reader.focusRingPixels(*field, 40), 40) << "the first field shows its focus";
     retype(reader.desktop(), "127.0.0.1");
 
     // The receive port: the mixer's own port is refused, and the status
     // line says why, as it shows it.
-    tree = reader.keyThenFocus("Tab", "Viewer receive port");
-    reader.screenshotAround(*tree.focused(), "settings-focus-receive-port");
+    tree = reader.keyThenVisibleFocus("Tab", "Viewer receive port", field, "settings-focus-receive-port");
     retype(reader.desktop(), mixerPort);
     const std::string refused = statusPrefix + "Use different ports for the viewer and TotalMix FX on this Mac.";
     tree = reader.readUntil([&](const AccessibleTree& t) { return t.shownNamed(refused, "label").has_value(); });
@@ -77,26 +77,22 @@ TEST(SettingsWindowKeyboard, FillsTheFieldsAndAppliesWithoutAMouse) {
     ASSERT_EQ(status.size(), 1u) << "one status line";
     EXPECT_NE(status.front().name, refused);
 
-    tree = reader.keyThenFocus("Tab", "TotalMix incoming port");
-    reader.screenshotAround(*tree.focused(), "settings-focus-incoming-port");
-    tree = reader.keyThenFocus("Tab", "Input / Playback fader submix");
-    reader.screenshotAround(*tree.focused(), "settings-focus-submix");
+    tree = reader.keyThenVisibleFocus("Tab", "TotalMix incoming port", std::nullopt, "settings-focus-incoming-port");
+    tree = reader.keyThenVisibleFocus("Tab", "Input / Playback fader submix", tree.focused(),
+                                      "settings-focus-submix");
     retype(reader.desktop(), "2");
 
-    // On past the samples to the buttons, then back.
+    // On past the samples to the buttons, then back; the ring shows where
+    // the focus is (Apply, the default button, has a frame of its own).
     const auto copy = tree.shownNamed("Copy OSC messages", "push button");
     if (copy) {
-        tree = reader.keyThenFocus("Tab", "Copy OSC messages");
-        reader.screenshotAround(*tree.focused(), "settings-focus-copy");
-        ASSERT_TRUE(reader.desktop().key("Tab"));  // the samples text
+        tree = reader.keyThenVisibleFocus("Tab", "Copy OSC messages", std::nullopt, "settings-focus-copy");
+        tree = reader.keyThenFocus("Tab", "OSC message samples");
     }
-    tree = reader.keyThenFocus("Tab", "Connection Help");
-    reader.screenshotAround(*tree.focused(), "settings-focus-help");
-    tree = reader.keyThenFocus("Tab", "Done");
-    reader.screenshotAround(*tree.focused(), "settings-focus-done");
-    tree = reader.keyThenFocus("Tab", "Apply");
-    reader.screenshotAround(*tree.focused(), "settings-focus-apply");
-    reader.keyThenFocus("shift+Tab", "Done");
+    tree = reader.keyThenVisibleFocus("Tab", "Connection Help", std::nullopt, "settings-focus-help");
+    tree = reader.keyThenVisibleFocus("Tab", "Done", tree.focused(), "settings-focus-done");
+    tree = reader.keyThenVisibleFocus("Tab", "Apply", tree.focused(), "settings-focus-apply");
+    reader.keyThenVisibleFocus("shift+Tab", "Done", tree.focused(), "settings-focus-done-again");
 
     // Return applies from anywhere on the page.
     EXPECT_TRUE(reader.desktop().key("Return"));
@@ -150,10 +146,8 @@ TEST(SettingsWindowAccessibility, PagesReadTheirLabelsAndHideTheStepNumbers) {
 
     // The help page, from its button.
     const char* order[] = {"Viewer receive port", "TotalMix incoming port", "Input / Playback fader submix",
-                           "Copy OSC messages"};
+                           "Copy OSC messages", "OSC message samples", "Connection Help"};
     for (const char* name : order) reader.keyThenFocus("Tab", name);
-    ASSERT_TRUE(reader.desktop().key("Tab"));  // the samples text
-    reader.keyThenFocus("Tab", "Connection Help");
     ASSERT_TRUE(reader.desktop().key("space"));
     const ConnectionHelpCopy& english = connection_help_language::copy(ConnectionHelpLanguage::english);
     tree = reader.readUntil([&](const AccessibleTree& t) { return t.shownNamed(english.steps[0]).has_value(); });
@@ -163,6 +157,12 @@ TEST(SettingsWindowAccessibility, PagesReadTheirLabelsAndHideTheStepNumbers) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->labelledBy, std::vector<std::string>{english.languageLabel}) << "the language picker's label";
     for (const auto& step : english.steps) EXPECT_TRUE(tree.shownNamed(step, "label")) << step;
+    // The help page opens with "Done" focused; back past the settings
+    // button and the help text (which scrolls with the keys) to the picker.
+    reader.keyThenFocus("shift+Tab", english.settingsButton);
+    reader.keyThenFocus("shift+Tab", english.title);
+    const AccessibleTree onPicker = reader.keyThenFocus("shift+Tab", picker->name);
+    if (const auto focus = onPicker.focused()) reader.screenshotAround(*focus, "help-focus-picker");
     for (const char* number : {"1.", "2.", "3."}) {
         EXPECT_FALSE(tree.shownNamed(number)) << "the step number " << number << " is only seen";
     }
