@@ -1,6 +1,7 @@
 #include "ui/accessibility/meter_panel_accessible.hpp"
 
 #include <QAccessibleEvent>
+#include <QCoreApplication>
 #include <algorithm>
 #include <map>
 
@@ -23,6 +24,9 @@ MeterPanelAccessible::~MeterPanelAccessible() {
     // Stop listening before the elements go.
     context_.reset();
     announcer_.reset();
+    // Normally the panel goes before the application and takes its elements
+    // with it; after the application Qt's cache ends them itself.
+    if (!QCoreApplication::instance()) return;
     for (const QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
 }
 

@@ -117,6 +117,25 @@ TEST_P(MeterPanelAccessibility, ReadsEveryElementWithTheMixersLevels) {
 INSTANTIATE_TEST_SUITE_P(Layouts, MeterPanelAccessibility, ::testing::ValuesIn(panelCases),
                          [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
 
+// With every group hidden the panel holds only the "View Channels" button,
+// which a screen reader finds as a button.
+TEST(MeterPanelWithoutGroupsAccessibility, OnlyTheViewChannelsButtonIsThere) {
+    ScreenReaderSession reader(
+        {.settings = [](SettingsStore& s) { s.setObject("visibleChannelGroups", std::vector<std::string>{}); }});
+    ASSERT_TRUE(reader.ready());
+    ASSERT_TRUE(reader.session().launch());
+    const AccessibleTree tree =
+        reader.readUntil([](const AccessibleTree& t) { return t.shownNamed("View Channels").has_value(); });
+    const auto button = tree.shownNamed("View Channels");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role, "push button");
+    const auto panel = parentOf(tree, *button);
+    ASSERT_TRUE(panel);
+    const auto children = childrenOf(tree, *panel);
+    ASSERT_EQ(children.size(), 1u) << "no strips, no scale: only the button";
+    ScreenReaderSession::print("meter panel without groups", children);
+}
+
 // Moving levels are announced as description changes, for each strip no
 // more often than the announcer's interval allows.
 TEST(MeterPanelAccessibilityChanges, MovingLevelsAreAnnouncedAFewTimesASecond) {

@@ -33,6 +33,16 @@ AccessibleTree openPopover(const ScreenReaderSession& reader) {
     return tree;
 }
 
+// Opens the context popover from the keyboard: the meter window has the
+// focus, and the context-menu key (or Shift+F10) opens it at its middle.
+AccessibleTree openPopoverFromKeyboard(const ScreenReaderSession& reader, const std::string& key) {
+    const auto window = reader.session().window();
+    EXPECT_TRUE(window);
+    if (window) reader.desktop().focus(*window);
+    EXPECT_TRUE(reader.desktop().key(key));
+    return reader.readUntil([](const AccessibleTree& t) { return t.shownNamed("Always on Top").has_value(); });
+}
+
 // The rows of the popover, as a listener hears them.
 struct RowCase {
     const char* name;
@@ -130,8 +140,9 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     EXPECT_FALSE(closed.shownNamed("Input channel 3")) << "two input channels show";
     EXPECT_EQ(reader.session().savedSettings().integerForKey("channels.Input"), 2);
 
-    // Space opens the opacity page from its row; Escape closes the popover.
-    openPopover(reader);
+    // The keyboard opens the popover too; Space opens the opacity page from
+    // its row; Escape closes the popover.
+    ASSERT_TRUE(openPopoverFromKeyboard(reader, "shift+F10").shownNamed("Always on Top"));
     for (const char* name : {"Input Channels", "Playback Channels", "Output Channels", "View Channels",
                              "Always on Top", "Viewer Opacity"}) {
         reader.keyThenFocus("Tab", name);
@@ -150,6 +161,8 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     const AccessibleTree gone =
         reader.readUntil([](const AccessibleTree& t) { return !t.shownNamed("Always on Top").has_value(); });
     EXPECT_FALSE(gone.shownNamed("Always on Top")) << "Escape closes the popover";
+    // The context-menu key opens it as well.
+    EXPECT_TRUE(openPopoverFromKeyboard(reader, "Menu").shownNamed("Always on Top"));
 }
 
 // The opacity slider is named "Viewer Opacity" and tells its value as the

@@ -24,7 +24,10 @@ public:
 
     bool ready() const { return bus_.ready() && session_.ready(); }
     MeterWindowSession& session() { return session_; }
+    const MeterWindowSession& session() const { return session_; }
     const XDesktop& desktop() const { return session_.desktop(); }
+    // What a helper needs to reach the session bus and the accessibility bus.
+    std::vector<std::string> busEnvironment() const { return bus_.environment(); }
 
     // The program's tree once `done` holds for it (or the last one read
     // after `timeout`).
