@@ -253,6 +253,17 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         showViewerContextMenu(event);
         return EventRoute::handled;
     }
+    // From the keyboard it opens at the middle of the window, so a user
+    // without a mouse reaches every command of the menu.
+    if (type == Type::contextMenuKey) {
+        if (!showViewerContextMenu) return EventRoute::passOn;
+        windowDrag_.reset();
+        const Rect frame = surface_.frame();
+        WindowEvent atMiddle = event;
+        atMiddle.locationInWindow = {frame.width / 2, frame.height / 2};
+        showViewerContextMenu(atMiddle);
+        return EventRoute::handled;
+    }
     // Its press starts nothing and reaches no control.
     if (type == Type::rightMouseDown || (type == Type::leftMouseDown && event.controlHeld())) {
         return EventRoute::handled;

@@ -19,6 +19,9 @@ struct WindowEvent {
         rightMouseUp = 4,
         leftMouseDragged = 6,
         keyDown = 10,
+        // The keyboard's context-menu key (or Shift+F10): the context menu
+        // without a pointer to open it at.
+        contextMenuKey = 11,
         other = 0,
     };
 

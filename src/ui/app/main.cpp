@@ -10,6 +10,7 @@
 #include "core/shell/launch_options.hpp"
 #include "core/shell/start_at_login_command.hpp"
 #include "ui/app/application_icon.hpp"
+#include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
 
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication application(argc, argv);
+    // After the application object: Qt asks the factory installed last first.
+    peakwell::ui::installAccessibleInterfaces();
     QApplication::setApplicationName(QStringLiteral("Peakwell"));
     QApplication::setApplicationVersion(QStringLiteral(PEAKWELL_VERSION));
     // The launcher entry's name; on X11 the windows' WM_CLASS is

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/shell/menu_bar_menu.hpp"
+#include "ui/accessibility/focus_ring_style.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/platform/percent_text.hpp"
 
@@ -59,6 +60,17 @@ ViewerOpacityWidget::ViewerOpacityWidget(MeterModel& model, const FontCatalog& f
     footer->addStretch(1);
     footer->addWidget(reset_);
     column->addLayout(footer);
+    // Assistive technology reads the children in their order: put it
+    // top to bottom as they show (the title before its value, the "30%"
+    // before the reset button).
+    title->lower();
+    minimum->stackUnder(reset_);
+
+    // A focus ring a keyboard user can see on the dark menus and popover.
+    auto* focusStyle = new FocusRingStyle();
+    focusStyle->setParent(this);
+    slider_->setStyle(focusStyle);
+    reset_->setStyle(focusStyle);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int position) {
         if (position != control_.sliderPosition()) control_.setSliderPosition(position);

@@ -81,6 +81,7 @@ void MeterPanelWidget::layOut() {
     placeViewChannelsButton();
     fixedLayerStale_ = true;
     update();
+    emit laidOut();
 }
 
 void MeterPanelWidget::refreshStrips() {
@@ -96,6 +97,7 @@ void MeterPanelWidget::refreshStrips() {
     // A band per bank row at most: the toolkit joins them into one region
     // and paints them in one pass.
     for (const Rect& region : regions) update(enclosingRect(region));
+    if (!regions.empty()) emit stripsRefreshed();
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {

@@ -38,6 +38,13 @@ public:
     const MeterPanelPicture& picture() const { return picture_; }
     QToolButton* viewChannelsButton() const { return viewChannelsButton_; }
 
+signals:
+    // The picture was composed anew for the model and the size: what it
+    // holds may have come or gone.
+    void laidOut();
+    // Only the strips' values were recomposed.
+    void stripsRefreshed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

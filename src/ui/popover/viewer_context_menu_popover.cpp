@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/shell/viewer_menu_layout.hpp"
+#include "ui/accessibility/accessibility_hidden.hpp"
 #include "ui/platform/dark_palette.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/popover/viewer_menu_colors.hpp"
@@ -139,6 +140,15 @@ void ViewerContextMenuPopover::refresh() {
     header_->setToolTip(QString::fromStdString(content_->statusDetail()));
     presentMainColumn(content_->mainColumn());
     page_->present(content_->page());
+    orderKeyboardFocus();
+}
+
+void ViewerContextMenuPopover::orderKeyboardFocus() {
+    std::vector<QWidget*> order;
+    for (const auto& section : mainRows_) order.insert(order.end(), section.begin(), section.end());
+    const std::vector<QWidget*> page = page_->keyboardOrder();
+    order.insert(order.end(), page.begin(), page.end());
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 bool ViewerContextMenuPopover::sameMainRows(const std::vector<std::vector<ViewerMenuRow>>& sections) const {
@@ -183,8 +193,10 @@ void ViewerContextMenuPopover::presentMainColumn(const std::vector<std::vector<V
 }
 
 QWidget* ViewerContextMenuPopover::divider(Qt::Orientation orientation, int padding) {
-    // A hairline in its own box, so the padding around it is part of the divider.
+    // A hairline in its own box, so the padding around it is part of the
+    // divider. Only seen: a screen reader goes from row to row.
     auto* box = new QWidget(this);
+    hideFromAccessibility(*box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, padding, 0, padding);
     layout->setSpacing(0);
@@ -209,6 +221,12 @@ void ViewerContextMenuPopover::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         content_->dismiss();
+        return;
+    }
+    // Up and Down walk the rows as in a menu, like Shift+Tab and Tab.
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
         return;
     }
     QWidget::keyPressEvent(event);

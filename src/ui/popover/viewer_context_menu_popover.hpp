@@ -58,6 +58,8 @@ private:
     void presentMainColumn(const std::vector<std::vector<ViewerMenuRow>>& sections);
     bool sameMainRows(const std::vector<std::vector<ViewerMenuRow>>& sections) const;
     QWidget* divider(Qt::Orientation orientation, int padding);
+    // Tab runs down the left column, then down the page.
+    void orderKeyboardFocus();
 
     std::shared_ptr<ViewerMenuContent> content_;
     const FontCatalog& fonts_;

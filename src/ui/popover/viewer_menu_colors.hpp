@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "core/shell/viewer_menu_layout.hpp"
+#include "ui/platform/dark_palette.hpp"
 
 namespace peakwell::ui {
 
@@ -19,6 +20,11 @@ struct ViewerMenuColors {
     static QColor highlight(const QPalette& palette) {
         return withOpacity(primary(palette), ViewerMenuLayout::highlightOpacity);
     }
+
+    // The keyboard focus: the dark palette's highlight, which stands out on
+    // the popover's surface. Not the row's own palette: rows in the
+    // scrolling channel list get the desktop's through its style sheet.
+    static QColor focusRing() { return darkPalette().color(QPalette::Highlight); }
 
     static QColor withOpacity(QColor color, double opacity) {
         color.setAlphaF(static_cast<float>(opacity));

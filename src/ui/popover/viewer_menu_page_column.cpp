@@ -56,6 +56,16 @@ void ViewerMenuPageColumn::present(const ViewerMenuPage& page) {
     rebuild(page);
 }
 
+std::vector<QWidget*> ViewerMenuPageColumn::keyboardOrder() const {
+    std::vector<QWidget*> order(rows_.begin(), rows_.end());
+    if (!order.empty() || !body_) return order;
+    // The opacity control: its slider, then its reset button.
+    for (QWidget* child : body_->findChildren<QWidget*>()) {
+        if (child->focusPolicy() & Qt::TabFocus) order.push_back(child);
+    }
+    return order;
+}
+
 bool ViewerMenuPageColumn::sameRows(const ViewerMenuPage& page) const {
     if (!detail_ || !(*detail_ == page.detail) || rows_.size() != page.rows.size()) return false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -124,6 +134,8 @@ QWidget* ViewerMenuPageColumn::scrollingRowList(const std::vector<ViewerMenuRow>
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("channelChoices"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the rows themselves; the list scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -30,6 +30,8 @@ public:
     ViewerMenuPageColumn(MeterModel& model, const FontCatalog& fonts, QWidget* parent = nullptr);
 
     void present(const ViewerMenuPage& page);
+    // The column's widgets that the Tab key reaches, top to bottom.
+    std::vector<QWidget*> keyboardOrder() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,7 @@
 #include "ui/popover/viewer_menu_row_button.hpp"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -43,8 +45,9 @@ void drawChevron(QPainter& painter, const QRectF& box, const QColor& color) {
 
 ViewerMenuRowButton::ViewerMenuRowButton(ViewerMenuRow row, const FontCatalog& fonts, QWidget* parent)
     : QAbstractButton(parent), fonts_(fonts) {
-    // Keys belong to the popover (Escape closes it), not to a row.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches every row; a click does not leave a focus ring behind.
+    // Escape is not a row's key: it goes on to the popover, which closes.
+    setFocusPolicy(Qt::TabFocus);
     setFont(fonts_.font(Layout::rowFont));
     setFixedHeight(static_cast<int>(Layout::rowHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -53,13 +56,32 @@ ViewerMenuRowButton::ViewerMenuRowButton(ViewerMenuRow row, const FontCatalog& f
 }
 
 void ViewerMenuRowButton::setRow(ViewerMenuRow row) {
+    const bool checkChanged = row_.checked != row.checked;
+    const bool selectionChanged = row_.highlighted != row.highlighted;
     row_ = std::move(row);
     const QString title = QString::fromStdString(row_.title);
     setObjectName(title);
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(QString::fromStdString(row_.accessibilityValue()));
+    if (checkChanged || selectionChanged) {
+        QAccessible::State changed;
+        changed.checked = checkChanged;
+        changed.selected = selectionChanged;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
+}
+
+void ViewerMenuRowButton::keyPressEvent(QKeyEvent* event) {
+    // Return chooses the focused row as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ViewerMenuRowButton::choose() {
@@ -122,11 +144,20 @@ void ViewerMenuRowButton::paintEvent(QPaintEvent*) {
     }
 
     const QRectF titleBox(x, 0, std::max(0.0, right - x), bounds.height());
+    const QColor focusRing = ViewerMenuColors::focusRing();
     const QFontMetricsF& metrics = fonts_.metrics(Layout::rowFont);
     painter.setFont(font());
     painter.setPen(text);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(this->text(), Qt::ElideRight, titleBox.width()));
+
+    // The keyboard's place: a ring inside the row's own rounded shape.
+    if (hasFocus()) {
+        painter.setPen(QPen(focusRing, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), Layout::highlightCornerRadius,
+                                Layout::highlightCornerRadius);
+    }
 }
 
 }  // namespace peakwell::ui

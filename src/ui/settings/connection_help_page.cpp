@@ -16,6 +16,7 @@
 
 #include "core/connection/connection_help_language.hpp"
 #include "core/connection/connection_settings_controller.hpp"
+#include "ui/accessibility/accessibility_hidden.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/settings/connection_window_style.hpp"
 
@@ -107,6 +108,11 @@ ConnectionHelpPage::ConnectionHelpPage(ConnectionSettingsController& controller,
     // Makes the pop-up list now, so the window's style reaches it as well.
     languagePicker_->view();
     titleRow->addWidget(languagePicker_, 0, Qt::AlignVCenter);
+    languageLabel_ = new QLabel(this);
+    languageLabel_->setObjectName(QStringLiteral("helpLanguageLabel"));
+    languageLabel_->setBuddy(languagePicker_);
+    languageLabel_->hide();
+    hideFromAccessibility(*languageLabel_);
     page->addLayout(titleRow);
 
     // The setup text, scrolling when it does not fit.
@@ -129,6 +135,8 @@ ConnectionHelpPage::ConnectionHelpPage(ConnectionSettingsController& controller,
         auto* number = helpLabel(fonts, style::body, true);
         number->setObjectName(QStringLiteral("helpStepNumber%1").arg(index + 1));
         number->setWordWrap(false);
+        // The order of the steps is heard in the reading; the number is only seen.
+        hideFromAccessibility(*number);
         showHelpText(*number, std::to_string(index + 1) + ".");
         auto* step = helpLabel(fonts, style::body, false);
         step->setObjectName(QStringLiteral("helpStep%1").arg(index + 1));
@@ -185,6 +193,7 @@ void ConnectionHelpPage::refresh() {
         if (shown != languages.end()) languagePicker_->setCurrentIndex(static_cast<int>(shown - languages.begin()));
     }
     languagePicker_->setAccessibleName(qt(copy.languageLabel));
+    showText(*languageLabel_, copy.languageLabel);
     showHelpText(*compatibility_, copy.compatibility);
     for (std::size_t index = 0; index < steps_.size() && index < copy.steps.size(); ++index) {
         QLabel& step = *steps_[index];
@@ -199,6 +208,9 @@ void ConnectionHelpPage::refresh() {
         if (number.contentsMargins().top() != top) number.setContentsMargins(0, top, 0, 0);
     }
     showHelpText(*note_, copy.note);
+    // The help text takes the keyboard focus so it can be scrolled; it is
+    // announced by the page's heading.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("helpScroll"))) scroll->setAccessibleName(qt(copy.title));
     showText(*settingsButton_, copy.settingsButton);
     showText(*doneButton_, copy.doneButton);
 }

@@ -37,6 +37,10 @@ private:
     ConnectionSettingsController& controller_;
     QLabel* title_ = nullptr;
     QComboBox* languagePicker_ = nullptr;
+    // The picker's label: never shown, but what a screen reader on Linux
+    // reads as its name (Qt names a pop-up picker by its current item and
+    // by the label it is the buddy of).
+    QLabel* languageLabel_ = nullptr;
     QLabel* compatibility_ = nullptr;
     std::vector<QLabel*> stepNumbers_;
     std::vector<QLabel*> steps_;

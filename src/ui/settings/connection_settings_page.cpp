@@ -68,9 +68,12 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     section->addLayout(header);
     samples_ = new QPlainTextEdit;
     samples_->setObjectName(QStringLiteral("samplesText"));
+    samples_->setAccessibleName(samplesTitle->text());
     samples_->setReadOnly(true);
     samples_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     samples_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read-only: Tab moves on to the buttons instead of typing a tab.
+    samples_->setTabChangesFocus(true);
     samples_->setFont(fonts.font(style::monospacedCaption));
     samples_->setFixedHeight(style::samplesHeight);
     samples_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -80,6 +80,12 @@ void ConnectionSettingsWidget::refresh() {
 }
 
 void ConnectionSettingsWidget::keyPressEvent(QKeyEvent* event) {
+    // Escape is "Done" from the keyboard.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        controller_.hideWindow();
+        return;
+    }
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!returnKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QWidget::keyPressEvent(event);

@@ -2,12 +2,12 @@
 
 namespace peakwell::ui {
 
-DarkWindowStyle::DarkWindowStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+DarkWindowStyle::DarkWindowStyle() : FocusRingStyle(QStringLiteral("Fusion")) {}
 
 int DarkWindowStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                                QStyleHintReturn* returnData) const {
     if (hint == QStyle::SH_ComboBox_Popup) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
+    return FocusRingStyle::styleHint(hint, option, widget, returnData);
 }
 
 }  // namespace peakwell::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "ui/accessibility/focus_ring_style.hpp"
 
 namespace peakwell::ui {
 
@@ -8,7 +8,10 @@ namespace peakwell::ui {
 // draw their own light theme, with pop-up pickers that list their items in a
 // plain list: Fusion's menu-like list takes the desktop's menu colours
 // instead of the window's.
-class DarkWindowStyle final : public QProxyStyle {
+//
+// It draws a clear ring around the control with the keyboard focus (Fusion's
+// own mark for a focused button is the default button's frame).
+class DarkWindowStyle final : public FocusRingStyle {
     Q_OBJECT
 
 public:

@@ -59,6 +59,20 @@ TEST_F(MeterWindowEventsTest, TheContextMenuGestureEndsAGestureAndOpensTheMenu) 
     EXPECT_TRUE(window.windowDrag());
 }
 
+TEST_F(MeterWindowEventsTest, TheContextMenuKeyOpensTheMenuAtTheMiddleOfTheWindow) {
+    std::vector<Point> locations;
+    window.showViewerContextMenu = [&](const WindowEvent& event) { locations.push_back(event.locationInWindow); };
+    ASSERT_EQ(pressInTheMiddle(), EventRoute::handled);
+    WindowEvent menuKey;
+    menuKey.type = Type::contextMenuKey;
+    EXPECT_EQ(window.sendEvent(menuKey), EventRoute::handled);
+    EXPECT_FALSE(window.windowDrag()) << "a gesture under way ends";
+    EXPECT_EQ(locations, std::vector<Point>{middle});
+
+    window.showViewerContextMenu = nullptr;
+    EXPECT_EQ(window.sendEvent(menuKey), EventRoute::passOn);
+}
+
 TEST_F(MeterWindowEventsTest, TheContextMenuPressIsSwallowedAndStartsNothing) {
     surface.key = false;
     EXPECT_EQ(window.sendEvent(mouse(Type::rightMouseDown, middle)), EventRoute::handled);

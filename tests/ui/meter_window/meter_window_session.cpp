@@ -44,11 +44,11 @@ MeterWindowSession::MeterWindowSession(Setup setup)
         SettingsStore store(settingsFile());
         fillSettings(store);
     }
-    mixer_ = std::make_unique<ChildProcess>(
-        builtExecutable("peakwell-sim"),
-        std::vector<std::string>{"--port", std::to_string(listenPort_), "--incoming-port", std::to_string(mixerPort_),
-                                 "--inputs", "24", "--playbacks", "24", "--outputs", "24", "--fixed-levels",
-                                 "--stereo", "none", "--device", deviceName});
+    std::vector<std::string> mixerArguments{"--port", std::to_string(listenPort_), "--incoming-port",
+                                            std::to_string(mixerPort_), "--inputs", "24", "--playbacks", "24",
+                                            "--outputs", "24", "--stereo", "none", "--device", deviceName};
+    if (!setup_.movingLevels) mixerArguments.push_back("--fixed-levels");
+    mixer_ = std::make_unique<ChildProcess>(builtExecutable("peakwell-sim"), mixerArguments);
     // Its first line says it is taking requests.
     if (!mixer_->readLine(std::chrono::seconds(5))) ADD_FAILURE() << "the stand-in mixer did not start";
 }
@@ -85,6 +85,7 @@ bool MeterWindowSession::launch() {
     options.environment.push_back("XDG_CONFIG_HOME=" + (folder_.path() / "config").string());
     options.environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     if (setup_.scale != 1) options.environment.push_back("QT_SCALE_FACTOR=" + std::to_string(setup_.scale));
+    options.environment.insert(options.environment.end(), setup_.environment.begin(), setup_.environment.end());
     if (program_) program_->stop();
     program_ = std::make_unique<ChildProcess>(builtExecutable("peakwell"), std::vector<std::string>{}, options);
     if (waitUntil([this] { return window().has_value(); }, std::chrono::seconds(10))) return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/platform/geometry.hpp"
 #include "core/platform/settings_store.hpp"
@@ -39,6 +40,11 @@ public:
         // the program starts (the connection to the stand-in mixer and the
         // first-launch flag are always written).
         std::function<void(SettingsStore&)> settings;
+        // Further "NAME=value" entries for the program's environment.
+        std::vector<std::string> environment{};
+        // The stand-in mixer's levels move all the time instead of staying
+        // at their fixed values.
+        bool movingLevels = false;
     };
 
     explicit MeterWindowSession(Setup setup);
