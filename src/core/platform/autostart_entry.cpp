@@ -19,11 +19,11 @@ std::string failure(const std::string& what, const std::filesystem::path& path, 
     return "cannot " + what + " " + path.string() + ": " + reason;
 }
 
-// The line's key and value when it is a "key=value" line of the
-// [Desktop Entry] group (whitespace around the '=' ignored).
+// The key and value of a "key=value" line, whitespace around the '='
+// ignored; false for comments and lines without one.
 bool keyValue(const std::string& line, std::string& key, std::string& value) {
     const auto equals = line.find('=');
-    if (equals == std::string::npos || line.empty() || line[0] == '#') return false;
+    if (equals == std::string::npos || line[0] == '#') return false;
     auto trim = [](std::string text) {
         const auto first = text.find_first_not_of(" \t");
         if (first == std::string::npos) return std::string();
