@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,19 @@ TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
     EXPECT_EQ(slider->role, "slider");
     EXPECT_EQ(slider->description, localeCase.full);
     EXPECT_EQ(slider->value, 100);
+    // The control reads top to bottom as it shows: its title and value,
+    // the slider, the lower end and the reset button.
+    if (const auto control = parentOf(tree, *slider)) {
+        std::vector<AccessibleNode> parts = childrenOf(tree, *control);
+        parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                   [](const AccessibleNode& node) { return !node.has("showing"); }),
+                    parts.end());
+        std::vector<std::string> names;
+        for (const auto& part : parts) names.push_back(part.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Viewer Opacity", localeCase.full, "Viewer Opacity", "30%",
+                                                   "Reset to 100%"}));
+        ScreenReaderSession::print(std::string("opacity page, ") + localeCase.locale, parts);
+    }
 
     EXPECT_TRUE(reader.desktop().key("Left"));
     tree = reader.readUntil([&](const AccessibleTree& t) {
