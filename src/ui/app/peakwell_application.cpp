@@ -72,10 +72,14 @@ void PeakwellApplication::launch() {
     window_->terminateApplication = [] { endProgram(); };
     windowWidget_->winId();  // the native window exists from here on, so its screen is known
 
-    // A right click (or Meta-click) opens the context popover at the pointer.
+    // A right click (or Meta-click) opens the context popover at the pointer,
+    // the context-menu key in the middle of the window.
     delegate_->showViewerContextMenu = [this](const WindowEvent& event) {
         const QPoint at(qRound(event.locationInWindow.x), qRound(windowWidget_->height() - event.locationInWindow.y));
-        ViewerContextMenuPopover::open(delegate_->viewerContextMenu(), delegate_->model(), fonts_, *windowWidget_, at);
+        auto* popover = ViewerContextMenuPopover::open(delegate_->viewerContextMenu(), delegate_->model(), fonts_,
+                                                       *windowWidget_, at);
+        // Opened from the keyboard, the keyboard goes on from the page's row.
+        if (event.type == WindowEvent::Type::contextMenuKey) popover->focusShownPageRow();
     };
     connect(windowWidget_.get(), &MeterWindowWidget::settingsRequested, this,
             [this] { delegate_->connectionSettings().showSettings(); });

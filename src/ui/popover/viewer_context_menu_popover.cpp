@@ -143,6 +143,20 @@ void ViewerContextMenuPopover::refresh() {
     orderKeyboardFocus();
 }
 
+void ViewerContextMenuPopover::focusShownPageRow() {
+    ViewerMenuRowButton* first = nullptr;
+    for (const auto& section : mainRows_) {
+        for (ViewerMenuRowButton* row : section) {
+            if (!first) first = row;
+            if (row->row().highlighted) {
+                row->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    if (first) first->setFocus(Qt::TabFocusReason);
+}
+
 void ViewerContextMenuPopover::orderKeyboardFocus() {
     std::vector<QWidget*> order;
     for (const auto& section : mainRows_) order.insert(order.end(), section.begin(), section.end());

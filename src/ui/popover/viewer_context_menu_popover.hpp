@@ -46,6 +46,9 @@ public:
     void popUp(QPoint anchor);
 
     const std::shared_ptr<ViewerMenuContent>& content() const { return content_; }
+    // Puts the keyboard focus on the row of the page shown (for a popover
+    // opened from the keyboard, so a screen reader starts from there).
+    void focusShownPageRow();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

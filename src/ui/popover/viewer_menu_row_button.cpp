@@ -144,7 +144,6 @@ void ViewerMenuRowButton::paintEvent(QPaintEvent*) {
     }
 
     const QRectF titleBox(x, 0, std::max(0.0, right - x), bounds.height());
-    const QColor focusRing = ViewerMenuColors::focusRing();
     const QFontMetricsF& metrics = fonts_.metrics(Layout::rowFont);
     painter.setFont(font());
     painter.setPen(text);
@@ -153,7 +152,7 @@ void ViewerMenuRowButton::paintEvent(QPaintEvent*) {
 
     // The keyboard's place: a ring inside the row's own rounded shape.
     if (hasFocus()) {
-        painter.setPen(QPen(focusRing, 1.5));
+        painter.setPen(QPen(ViewerMenuColors::focusRing(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), Layout::highlightCornerRadius,
                                 Layout::highlightCornerRadius);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,33 @@ AccessibleTree openPopoverFromKeyboard(const ScreenReaderSession& reader, const 
     EXPECT_TRUE(window);
     if (window) reader.desktop().focus(*window);
     EXPECT_TRUE(reader.desktop().key(key));
-    return reader.readUntil([](const AccessibleTree& t) { return t.shownNamed("Always on Top").has_value(); });
+    // The keyboard starts from the row of the page shown.
+    AccessibleTree tree = reader.readUntil([](const AccessibleTree& t) {
+        const auto focus = t.focused();
+        return t.shownNamed("Always on Top").has_value() && focus && focus->has("selected");
+    });
+    const auto focus = tree.focused();
+    EXPECT_TRUE(focus && focus->role == "push button" && focus->has("selected"))
+        << "the focus after " << key << " is on " << (focus ? focus->spoken() : std::string("nothing"));
+    return tree;
+}
+
+// Presses Tab until `name` has the focus (at most `limit` times).
+AccessibleTree tabTo(const ScreenReaderSession& reader, const std::string& name, int limit = 12) {
+    AccessibleTree tree = reader.readUntil([](const AccessibleTree& t) { return t.focused().has_value(); });
+    for (int i = 0; i < limit; ++i) {
+        const auto before = tree.focused();
+        EXPECT_TRUE(reader.desktop().key("Tab"));
+        // Until the focus has moved, so no key is pressed ahead of the tree.
+        tree = reader.readUntil([&](const AccessibleTree& t) {
+            const auto focus = t.focused();
+            return focus && (!before || focus->path != before->path);
+        });
+        const auto focus = tree.focused();
+        if (focus && focus->name == name) return tree;
+    }
+    ADD_FAILURE() << "Tab never reached " << name;
+    return tree;
 }
 
 // The rows of the popover, as a listener hears them.
@@ -143,10 +170,7 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     // The keyboard opens the popover too; Space opens the opacity page from
     // its row; Escape closes the popover.
     ASSERT_TRUE(openPopoverFromKeyboard(reader, "shift+F10").shownNamed("Always on Top"));
-    for (const char* name : {"Input Channels", "Playback Channels", "Output Channels", "View Channels",
-                             "Always on Top", "Viewer Opacity"}) {
-        reader.keyThenFocus("Tab", name);
-    }
+    tabTo(reader, "Viewer Opacity");
     EXPECT_TRUE(reader.desktop().key("space"));
     // The left column first, then the page that opened.
     for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"}) {
@@ -196,6 +220,19 @@ TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
     EXPECT_EQ(slider->role, "slider");
     EXPECT_EQ(slider->description, localeCase.full);
     EXPECT_EQ(slider->value, 100);
+    // The control reads top to bottom as it shows: its title and value,
+    // the slider, the lower end and the reset button.
+    if (const auto control = parentOf(tree, *slider)) {
+        std::vector<AccessibleNode> parts = childrenOf(tree, *control);
+        parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                   [](const AccessibleNode& node) { return !node.has("showing"); }),
+                    parts.end());
+        std::vector<std::string> names;
+        for (const auto& part : parts) names.push_back(part.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Viewer Opacity", localeCase.full, "Viewer Opacity", "30%",
+                                                   "Reset to 100%"}));
+        ScreenReaderSession::print(std::string("opacity page, ") + localeCase.locale, parts);
+    }
 
     EXPECT_TRUE(reader.desktop().key("Left"));
     tree = reader.readUntil([&](const AccessibleTree& t) {
