@@ -1,9 +1,15 @@
 // What one settings write costs the thread that makes it: the opacity slider
-// sets "viewerOpacity" on every move, on the main thread. Measured in wall
-// time, because waiting for the disk costs no CPU. The peer is the plain
-// durable replacement of a file of the same size (temporary file, fsync,
-// rename, fsync of the folder), timed in the same loop: a ratio near 1 means
-// the setter waits for the disk, a small ratio that it does not.
+// sets "viewerOpacity" on every move, on the main thread. The peer is the
+// plain durable replacement of a file of the same size (temporary file,
+// fsync, rename, fsync of the folder), timed in the same loop.
+//
+// Waiting for the disk costs no CPU, and on a busy machine a thread also
+// waits for a CPU; so besides the wall time each call's time is split with
+// the thread's scheduler statistics (/proc/thread-self/schedstat) into time
+// on a CPU, time ready but waiting for one, and the rest: time blocked
+// (the disk, or a lock). "blocked" is the figure that says whether the main
+// thread waits for the disk; setter_blocked/durable_blocked near 1 means it
+// does, near 0 that it does not.
 //
 // The files live in a fresh folder under $TMPDIR (else /tmp), so the figures
 // are those of that folder's file system.
@@ -12,7 +18,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,12 +88,48 @@ void replaceDurably(const fs::path& file, const std::string& text) {
     }
 }
 
-double microsecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+// Nanoseconds this thread has run on a CPU and waited ready for one.
+struct SchedulerTimes {
+    double running = 0;
+    double waiting = 0;
+};
+
+SchedulerTimes schedulerTimes() {
+    SchedulerTimes times;
+    if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long running = 0;
+        unsigned long long waiting = 0;
+        if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2) {
+            times.running = static_cast<double>(running);
+            times.waiting = static_cast<double>(waiting);
+        }
+        std::fclose(file);
+    }
+    return times;
 }
 
+// Where one call's wall time went, summed over calls (microseconds).
+struct TimeSplit {
+    double wall = 0;
+    double cpu = 0;
+    double readyForCpu = 0;
+
+    template <class Call>
+    void measure(Call&& call) {
+        const SchedulerTimes before = schedulerTimes();
+        const auto start = Clock::now();
+        call();
+        const double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        const SchedulerTimes after = schedulerTimes();
+        wall += elapsed;
+        cpu += (after.running - before.running) / 1000;
+        readyForCpu += (after.waiting - before.waiting) / 1000;
+    }
+    double blocked() const { return std::max(wall - cpu - readyForCpu, 0.0); }
+};
+
 // One opacity setter call and one durable replacement per iteration; the
-// counters are their mean wall times and the ratio setter / peer.
+// counters are their mean times per call and the ratios setter / peer.
 void BM_Compare_SettingsSetterAgainstDurableReplace(benchmark::State& state) {
     ScratchFolder folder;
     if (folder.path().empty()) {
@@ -94,8 +138,8 @@ void BM_Compare_SettingsSetterAgainstDurableReplace(benchmark::State& state) {
     }
     const fs::path file = folder.path() / "defaults.json";
     const fs::path peerFile = folder.path() / "peer.json";
-    double setterMicroseconds = 0;
-    double peerMicroseconds = 0;
+    TimeSplit setter;
+    TimeSplit peer;
     std::int64_t rounds = 0;
     {
         SettingsStore store(file);
@@ -105,20 +149,20 @@ void BM_Compare_SettingsSetterAgainstDurableReplace(benchmark::State& state) {
         const std::string peerText(error ? 512 : size, 'x');
         for (auto _ : state) {
             const double opacity = 0.3 + 0.7 * static_cast<double>(rounds % 100) / 100;
-            const auto setterStart = Clock::now();
-            store.setDouble("viewerOpacity", opacity);
-            setterMicroseconds += microsecondsSince(setterStart);
-
-            const auto peerStart = Clock::now();
-            replaceDurably(peerFile, peerText);
-            peerMicroseconds += microsecondsSince(peerStart);
+            setter.measure([&] { store.setDouble("viewerOpacity", opacity); });
+            peer.measure([&] { replaceDurably(peerFile, peerText); });
             ++rounds;
         }
     }
     if (rounds == 0) return;
-    state.counters["setter_us"] = setterMicroseconds / static_cast<double>(rounds);
-    state.counters["durable_replace_us"] = peerMicroseconds / static_cast<double>(rounds);
-    state.counters["setter/durable"] = setterMicroseconds / peerMicroseconds;
+    const auto perCall = [&](double total) { return total / static_cast<double>(rounds); };
+    state.counters["setter_wall_us"] = perCall(setter.wall);
+    state.counters["setter_cpu_us"] = perCall(setter.cpu);
+    state.counters["setter_blocked_us"] = perCall(setter.blocked());
+    state.counters["durable_wall_us"] = perCall(peer.wall);
+    state.counters["durable_blocked_us"] = perCall(peer.blocked());
+    state.counters["wall_ratio"] = setter.wall / peer.wall;
+    state.counters["blocked_ratio"] = setter.blocked() / std::max(peer.blocked(), 1e-9);
 }
 BENCHMARK(BM_Compare_SettingsSetterAgainstDurableReplace)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
