@@ -27,6 +27,10 @@ namespace peakwell {
 // disk: the data is in the system's page cache, which outlives the process
 // (a kill right after store() loses nothing). flush() then makes it durable
 // against a system crash; it waits for the disk and may run on any thread.
+// Until then a system crash can lose the latest changes; that the file is
+// not left empty by it rests on the file system writing a file replaced by
+// rename() before the rename itself, as ext4 (data=ordered, the default) and
+// btrfs do.
 //
 // Failures are returned as ready-to-show texts naming the file.
 class SettingsFile {
