@@ -50,6 +50,8 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     if (options.discardErrors) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else if (options.errorsToOutput) {
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
     }
 
     std::vector<std::string> storage;

@@ -22,6 +22,9 @@ public:
         // Standard error goes to /dev/null instead of being inherited (for
         // chatty helpers such as the X server).
         bool discardErrors = false;
+        // Standard error goes to the same pipe as standard output, so that
+        // readLine() sees both (for a test that checks what a program reports).
+        bool errorsToOutput = false;
     };
 
     // Starts `path` with `arguments`; standard input is /dev/null, standard

@@ -20,7 +20,7 @@ bool isLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24) =
 
 }  // namespace
 
-LoopbackUdpSocket::LoopbackUdpSocket(const std::string& address, std::uint16_t port) {
+LoopbackUdpSocket::LoopbackUdpSocket(const std::string& address, std::uint16_t port, bool reuseAddress) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -32,6 +32,13 @@ LoopbackUdpSocket::LoopbackUdpSocket(const std::string& address, std::uint16_t p
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd_ < 0) {
         bindError_ = errno;
+        return;
+    }
+    const int on = 1;
+    if (reuseAddress && ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        bindError_ = errno;
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {

@@ -23,9 +23,12 @@ struct LoopbackDatagram {
 // refuses any other destination (and reports a test failure).
 class LoopbackUdpSocket {
 public:
-    // Binds to `address` (must lie in 127.0.0.0/8) and `port` (0: any free port).
-    // Check ok() afterwards; bindError() holds errno when binding failed.
-    explicit LoopbackUdpSocket(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+    // Binds to `address` (must lie in 127.0.0.0/8) and `port` (0: any free port),
+    // after setting SO_REUSEADDR when `reuseAddress` (as a program that means
+    // to share its port does). Check ok() afterwards; bindError() holds errno
+    // when binding failed.
+    explicit LoopbackUdpSocket(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
+                               bool reuseAddress = false);
     ~LoopbackUdpSocket();
     LoopbackUdpSocket(const LoopbackUdpSocket&) = delete;
     LoopbackUdpSocket& operator=(const LoopbackUdpSocket&) = delete;

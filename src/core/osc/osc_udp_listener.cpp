@@ -66,12 +66,23 @@ struct OSCUDPListener::Receiver {
     StateHandler onState;
 };
 
-std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationIdentifier) {
-    return std::make_shared<OSCUDPListener>(std::move(applicationIdentifier));
+OSCUDPListener::SocketCalls OSCUDPListener::SocketCalls::system() {
+    SocketCalls calls;
+    calls.fcntl = [](int descriptor, int command, int argument) { return ::fcntl(descriptor, command, argument); };
+    calls.recvfrom = [](int descriptor, void* buffer, std::size_t size, int flags, sockaddr* sender,
+                        socklen_t* senderLength) {
+        return ::recvfrom(descriptor, buffer, size, flags, sender, senderLength);
+    };
+    return calls;
 }
 
-OSCUDPListener::OSCUDPListener(std::string applicationIdentifier)
+std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationIdentifier, SocketCalls calls) {
+    return std::make_shared<OSCUDPListener>(std::move(applicationIdentifier), std::move(calls));
+}
+
+OSCUDPListener::OSCUDPListener(std::string applicationIdentifier, SocketCalls calls)
     : label_(std::move(applicationIdentifier) + ".osc"),
+      calls_(std::move(calls)),
       buffer_(new std::uint8_t[bufferSize]()),
       queue_(std::make_unique<SerialQueue>(label_)) {}
 
@@ -142,7 +153,8 @@ void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& 
         self->report(request.onState, State::failed(failureText("Opening the UDP socket", error)));
         return;
     }
-    if (::fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0 || ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) {
+    if (self->calls_.fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0 ||
+        self->calls_.fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) {
         const int error = errno;
         ::close(descriptor);
         self->report(request.onState, State::failed(failureText("Configuring the UDP socket", error)));
@@ -177,8 +189,8 @@ void OSCUDPListener::readAvailable(const std::weak_ptr<OSCUDPListener>& weak) {
 
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
-        const ssize_t received = ::recvfrom(receiver.source->handle(), self->buffer_.get(), bufferSize, 0,
-                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const ssize_t received = self->calls_.recvfrom(receiver.source->handle(), self->buffer_.get(), bufferSize, 0,
+                                                       reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (received < 0) {
             const int error = errno;
             if (error == EINTR) continue;

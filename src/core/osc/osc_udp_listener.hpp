@@ -1,6 +1,8 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -75,10 +77,27 @@ public:
         StateHandler onState;
     };
 
-    // The queue's label is `applicationIdentifier` followed by ".osc".
-    static std::shared_ptr<OSCUDPListener> create(std::string applicationIdentifier = defaultApplicationIdentifier);
+    // The two calls on the open socket that a healthy system never fails on
+    // demand, so that a test can make them fail: setting the descriptor's
+    // flags (fcntl with F_SETFL or F_SETFD and an integer argument) and
+    // reading a datagram. Both answer like the system calls, with errno set
+    // on failure. Called on the listener's queue only.
+    struct SocketCalls {
+        std::function<int(int descriptor, int command, int argument)> fcntl;
+        std::function<ssize_t(int descriptor, void* buffer, std::size_t size, int flags, sockaddr* sender,
+                              socklen_t* senderLength)>
+            recvfrom;
 
-    explicit OSCUDPListener(std::string applicationIdentifier = defaultApplicationIdentifier);
+        // The system's own calls.
+        static SocketCalls system();
+    };
+
+    // The queue's label is `applicationIdentifier` followed by ".osc".
+    static std::shared_ptr<OSCUDPListener> create(std::string applicationIdentifier = defaultApplicationIdentifier,
+                                                  SocketCalls calls = SocketCalls::system());
+
+    explicit OSCUDPListener(std::string applicationIdentifier = defaultApplicationIdentifier,
+                            SocketCalls calls = SocketCalls::system());
     ~OSCUDPListener();
     OSCUDPListener(const OSCUDPListener&) = delete;
     OSCUDPListener& operator=(const OSCUDPListener&) = delete;
@@ -136,6 +155,7 @@ private:
     void report(const StateHandler& onState, const State& state);
 
     std::string label_;
+    SocketCalls calls_;
     // Everything below is touched only on the queue.
     std::unique_ptr<Receiver> receiver_;
     std::optional<Request> pendingRequest_;

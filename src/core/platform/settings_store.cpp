@@ -1,101 +1,42 @@
 #include "core/platform/settings_store.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <mutex>
+#include <utility>
+
+#include "core/platform/serial_queue.hpp"
+#include "core/platform/settings_file.hpp"
 
 namespace peakwell {
 
+// What the main thread and the background flush share.
+struct SettingsStore::Flush {
+    std::atomic<bool> pending{false};  // a flush is queued and has not started
+    std::mutex mutex;
+    std::optional<std::string> problem;  // a failed flush, for lastWriteError()
+};
+
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::optional<SettingsValue> valueFromJson(const Json& json) {
-    switch (json.type()) {
-        case Json::value_t::string:
-            return SettingsValue(json.get<std::string>());
-        case Json::value_t::boolean:
-            return SettingsValue(json.get<bool>());
-        case Json::value_t::number_integer:
-            return SettingsValue(json.get<std::int64_t>());
-        case Json::value_t::number_unsigned: {
-            const auto value = json.get<std::uint64_t>();
-            if (value > static_cast<std::uint64_t>(INT64_MAX)) return SettingsValue(static_cast<double>(value));
-            return SettingsValue(static_cast<std::int64_t>(value));
-        }
-        case Json::value_t::number_float:
-            return SettingsValue(json.get<double>());
-        case Json::value_t::array: {
-            std::vector<std::string> strings;
-            for (const auto& element : json) {
-                if (!element.is_string()) return std::nullopt;
-                strings.push_back(element.get<std::string>());
-            }
-            return SettingsValue(std::move(strings));
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
-std::string jsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-// A double as JSON: the shortest text that reads back to the same value,
-// always with a fraction ("1.0", "0.25", "1.0e+20") so that it reloads as a
-// double. JSON has no infinities or NaN; those are written as null.
-std::string doubleText(double value) {
-    if (!std::isfinite(value)) return "null";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find('.') == std::string::npos) {
-        const auto exponent = text.find('e');
-        text.insert(exponent == std::string::npos ? text.size() : exponent, ".0");
-    }
-    return text;
-}
-
-std::string valueText(const SettingsValue& value) {
-    return std::visit(
-        [](const auto& held) -> std::string {
-            using T = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<T, double>) {
-                return doubleText(held);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return held ? "true" : "false";
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                return std::to_string(held);
-            } else {
-                return jsonText(Json(held));
-            }
-        },
-        value);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const auto written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
+void printProblem(const std::string& problem) { std::fprintf(stderr, "peakwell: settings: %s\n", problem.c_str()); }
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+SettingsStore::SettingsStore() = default;
+
+SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
+    auto loaded = SettingsFile(*file_).load();
+    memory_ = std::move(loaded.document);
+    report(std::move(loaded.problem));
+}
+
+SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
+SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 std::filesystem::path SettingsStore::standardLocation() {
     std::filesystem::path base;
@@ -109,120 +50,67 @@ std::filesystem::path SettingsStore::standardLocation() {
     return base / "peakwell" / "defaults.json";
 }
 
-void SettingsStore::load() {
-    values_.clear();
-    foreign_.clear();
-    std::ifstream in(*file_, std::ios::binary);
-    if (!in) return;  // a missing file is an empty store
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    in.close();
-
-    const Json parsed = Json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) {
-        std::error_code error;
-        std::filesystem::path aside = *file_;
-        aside += ".corrupt";
-        std::filesystem::rename(*file_, aside, error);
-        if (error) {
-            // Never write over a file we could not read and could not keep.
-            writesBlocked_ = true;
-            lastWriteError_ = "the unreadable settings file could not be moved aside: " + error.message();
-        }
-        return;
-    }
-    for (const auto& [key, json] : parsed.items()) {
-        if (auto value = valueFromJson(json)) {
-            values_.emplace(key, std::move(*value));
-        } else {
-            foreign_.emplace(key, jsonText(json));
-        }
-    }
-}
-
-void SettingsStore::save() {
-    if (!file_) return;
-    if (writesBlocked_) return;
-
-    // One member per line, keys in order, each value in its JSON type.
-    std::string text = "{";
-    bool first = true;
-    auto member = [&](const std::string& key, const std::string& value) {
-        text += first ? "\n  " : ",\n  ";
-        first = false;
-        text += jsonText(Json(key));
-        text += ": ";
-        text += value;
-    };
-    auto value = values_.begin();
-    auto foreign = foreign_.begin();
-    while (value != values_.end() || foreign != foreign_.end()) {
-        if (foreign == foreign_.end() || (value != values_.end() && value->first < foreign->first)) {
-            member(value->first, valueText(value->second));
-            ++value;
-        } else {
-            member(foreign->first, foreign->second);
-            ++foreign;
-        }
-    }
-    text += first ? "}\n" : "\n}\n";
-
-    std::error_code error;
-    std::filesystem::create_directories(file_->parent_path(), error);
-    std::filesystem::path temporary = *file_;
-    temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        lastWriteError_ = std::strerror(errno);
-        return;
-    }
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), file_->c_str()) != 0) {
-        lastWriteError_ = std::strerror(written ? errno : savedErrno);
-        ::unlink(temporary.c_str());
-        return;
-    }
-    // Make the rename itself durable.
-    const auto folder = file_->parent_path().empty() ? std::filesystem::path(".") : file_->parent_path();
-    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    lastWriteError_.reset();
-}
-
 void SettingsStore::store(const std::string& key, SettingsValue value) {
-    foreign_.erase(key);
-    values_[key] = std::move(value);
-    save();
+    memory_.set(key, value);
+    if (!file_) return;
+    auto problem = SettingsFile(*file_).store(key, value, memory_);
+    const bool written = !problem;
+    report(std::move(problem));
+    if (written) flushInBackground();
+}
+
+void SettingsStore::report(std::optional<std::string> problem) const {
+    // One line per new problem, not one per write: a slider on an unwritable
+    // file would otherwise print on every move.
+    if (problem && problem != lastWriteError_) printProblem(*problem);
+    lastWriteError_ = std::move(problem);
+}
+
+void SettingsStore::flushInBackground() {
+    if (!flush_) flush_ = std::make_shared<Flush>();
+    if (flush_->pending.exchange(true)) return;  // the queued flush will cover this write
+    if (!flusher_) flusher_ = std::make_unique<SerialQueue>("peakwell.flush");
+    flusher_->async([file = SettingsFile(*file_), flush = flush_] {
+        flush->pending = false;
+        auto problem = file.flush();
+        if (!problem) return;
+        printProblem(*problem);
+        std::lock_guard lock(flush->mutex);
+        flush->problem = std::move(problem);
+    });
+}
+
+const std::optional<std::string>& SettingsStore::lastWriteError() const {
+    if (flush_) {
+        std::lock_guard lock(flush_->mutex);
+        if (flush_->problem) lastWriteError_ = std::exchange(flush_->problem, std::nullopt);
+    }
+    return lastWriteError_;
 }
 
 std::optional<SettingsValue> SettingsStore::objectForKey(const std::string& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
+    const auto found = memory_.values.find(key);
+    if (found == memory_.values.end()) return std::nullopt;
     return found->second;
 }
 
 std::optional<std::string> SettingsStore::stringForKey(const std::string& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
+    const auto found = memory_.values.find(key);
+    if (found == memory_.values.end()) return std::nullopt;
     if (const auto* text = std::get_if<std::string>(&found->second)) return *text;
     return std::nullopt;
 }
 
 std::optional<std::vector<std::string>> SettingsStore::stringArrayForKey(const std::string& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
+    const auto found = memory_.values.find(key);
+    if (found == memory_.values.end()) return std::nullopt;
     if (const auto* strings = std::get_if<std::vector<std::string>>(&found->second)) return *strings;
     return std::nullopt;
 }
 
 std::int64_t SettingsStore::integerForKey(const std::string& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return 0;
+    const auto found = memory_.values.find(key);
+    if (found == memory_.values.end()) return 0;
     const auto& value = found->second;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
     if (const auto* real = std::get_if<double>(&value)) {
@@ -240,8 +128,8 @@ std::int64_t SettingsStore::integerForKey(const std::string& key) const {
 }
 
 bool SettingsStore::boolForKey(const std::string& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return false;
+    const auto found = memory_.values.find(key);
+    if (found == memory_.values.end()) return false;
     const auto& value = found->second;
     if (const auto* flag = std::get_if<bool>(&value)) return *flag;
     if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer != 0;

@@ -2,35 +2,47 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "core/platform/settings_document.hpp"
 
 namespace peakwell {
 
-// A stored setting with the type it was stored with.
-using SettingsValue = std::variant<std::string, std::int64_t, double, bool, std::vector<std::string>>;
+class SerialQueue;
 
-// The program's persistent key-value settings: one JSON object in a file,
-// each member a key with its value in its JSON type. Every write goes to
-// disk at once and atomically (temporary file, fsync, rename), so a crash
-// never leaves a half-written file and nothing needs saving at shutdown.
-// A file that cannot be read as such an object counts as empty and is moved
-// aside to "<file>.corrupt" rather than overwritten (if it cannot be moved,
-// the store keeps its values in memory only). Integers are written without
-// a fraction and doubles always with one, so types survive a reload.
-// Members this store cannot hold (objects, null, mixed arrays), for example
-// from a hand edit, are not readable but are kept in the file as they are.
+// The program's persistent key-value settings, kept in one JSON file
+// (SettingsFile) and served from memory.
+//
+// A write is visible at once to every later read in this process. The
+// setter changes memory, then sets that one key in the file and puts the new
+// file in place before it returns, without waiting for the disk: the page
+// cache outlives the process, so a kill right after a setter loses nothing,
+// and a slider that writes on every move never waits for an fsync. The fsync
+// that makes the change survive a system crash runs on the store's own
+// background thread (at most one pending at a time; each covers every write
+// before it), and the store waits for it when it goes away. Nothing else is
+// written at shutdown.
+//
+// A file that cannot be read is left alone: the store reports it (through
+// lastWriteError() and a line on standard error), serves defaults and keeps
+// later changes in memory. A file that cannot be parsed is kept aside under
+// a name of its own and the store starts empty. Other processes' changes to
+// keys this store does not write are kept in the file but not read.
 //
 // All reads and writes happen on the main thread.
 class SettingsStore {
 public:
     // A store kept only in memory (no file).
-    SettingsStore() = default;
+    SettingsStore();
     // A store backed by `file`, loaded now.
     explicit SettingsStore(std::filesystem::path file);
+    // Waits for the pending flush to the disk, if any.
+    ~SettingsStore();
+    SettingsStore(SettingsStore&&) noexcept;
+    SettingsStore& operator=(SettingsStore&&) noexcept;
 
     // $XDG_CONFIG_HOME/peakwell/defaults.json, else ~/.config/peakwell/defaults.json.
     static std::filesystem::path standardLocation();
@@ -50,20 +62,25 @@ public:
     void setBool(const std::string& key, bool value);
     void setDouble(const std::string& key, double value);
 
-    // The last write's failure, if any (for diagnostics; values stay in memory).
-    const std::optional<std::string>& lastWriteError() const { return lastWriteError_; }
+    // The latest problem with the file (unreadable, unwritable, not flushed),
+    // if any; cleared by the next successful write. Values stay in memory.
+    const std::optional<std::string>& lastWriteError() const;
     const std::optional<std::filesystem::path>& file() const { return file_; }
 
 private:
+    struct Flush;
+
     void store(const std::string& key, SettingsValue value);
-    void load();
-    void save();
+    void report(std::optional<std::string> problem) const;
+    void flushInBackground();
 
     std::optional<std::filesystem::path> file_;
-    std::map<std::string, SettingsValue> values_;
-    std::map<std::string, std::string> foreign_;  // unreadable members, as JSON text
-    std::optional<std::string> lastWriteError_;
-    bool writesBlocked_ = false;  // an unparsable file could not be moved aside
+    SettingsDocument memory_;
+    mutable std::optional<std::string> lastWriteError_;
+    std::shared_ptr<Flush> flush_;  // shared with the background thread
+    // Declared last: destroyed first, so its thread has finished (and the
+    // last flush is done) before the fields above go away.
+    std::unique_ptr<SerialQueue> flusher_;
 };
 
 }  // namespace peakwell

@@ -42,9 +42,6 @@ PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
     ApplicationDelegate::Services services;
     services.settingsEnvironment = connectionSettingsEnvironment();
     delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(metrics), std::move(services));
-    if (const auto& error = defaults_->lastWriteError()) {
-        std::fprintf(stderr, "peakwell: settings: %s\n", error->c_str());
-    }
 }
 
 PeakwellApplication::~PeakwellApplication() {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace peakwell {
 namespace {
@@ -94,59 +93,145 @@ TEST(ConnectionHelpLanguage, PreferredLanguagesFromEnvironment) {
               Language::spanish);
 }
 
-TEST(ConnectionHelpCopy, EveryLanguageHasThreeStepsAndEveryText) {
-    std::set<std::string> titles;
-    for (const auto language : allCases) {
-        const auto& texts = copy(language);
-        EXPECT_EQ(texts.steps.size(), 3u) << rawValue(language);
-        for (const auto& step : texts.steps) EXPECT_FALSE(step.empty()) << rawValue(language);
-        for (const auto* text : {&texts.title, &texts.note, &texts.settingsButton, &texts.doneButton,
-                                 &texts.languageLabel, &texts.compatibility}) {
-            EXPECT_FALSE(text->empty()) << rawValue(language);
-        }
-        // Every step names the mixer's menus in English.
-        EXPECT_NE(texts.steps[0].find("Options → Mixer Settings…"), std::string::npos) << rawValue(language);
-        EXPECT_NE(texts.steps[2].find("Options → Enable OSC Control"), std::string::npos) << rawValue(language);
-        EXPECT_NE(texts.note.find("Connection Settings"), std::string::npos) << rawValue(language);
-        titles.insert(texts.title);
+// Every text of every language, in the order of allCases: title, the three
+// steps, note, settings button, done button, language label, compatibility.
+TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
+    struct Row {
+        Language language;
+        ConnectionHelpCopy copy;
+    };
+    const Row rows[] = {
+        {Language::english,
+         {"Connect to TotalMix FX",
+          {"Open Options → Mixer Settings… (or Settings…) → OSC in TotalMix FX. Select a controller, check In Use, "
+           "choose Global OSC, and check Send Level Data.",
+           "On the same Mac, set Remote Controller Address → Host to 127.0.0.1. Set TotalMix FX’s incoming port to "
+           "7001 and outgoing port to 9001.",
+           "In Details, enable Send status and Send changes. Leave Send faders in linear scale off. Click OK, "
+           "then turn on Options → Enable OSC Control."},
+          "Peakwell uses matching defaults for the same Mac. Edit the address or ports in Connection Settings if "
+          "your setup differs.",
+          "Connection Settings…", "Done", "Language",
+          "Live monitoring uses Global OSC and requires TotalMix FX 2.1 (shown as 2.10) or later. If Global OSC "
+          "is missing from Compatibility (Mode), check your installed version."}},
+        {Language::chinese,
+         {"连接到 TotalMix FX",
+          {"在 TotalMix FX 中打开 Options → Mixer Settings…（或 Settings…）→ OSC。选择控制器，勾选 In Use，选择 "
+           "Global OSC，再勾选 Send Level Data。",
+           "在同一台 Mac 上运行时，将 Remote Controller Address → Host 设为 127.0.0.1。将 TotalMix FX "
+           "的接收端口设为 7001，发送端口设为 9001。",
+           "在 Details 中启用 Send status 和 Send changes，保持 Send faders in linear scale 关闭。点击 OK，再启用 "
+           "Options → Enable OSC Control。"},
+          "Peakwell 的默认值适用于同一台 Mac。若配置不同，可在 Connection Settings 中修改地址或端口。",
+          "连接设置…", "完成", "语言",
+          "实时监测使用 Global OSC，需要 TotalMix FX 2.1（显示为 2.10）或更高版本。如果 Compatibility (Mode) "
+          "中没有 Global OSC，请检查已安装的版本。"}},
+        {Language::french,
+         {"Connexion à TotalMix FX",
+          {"Dans TotalMix FX, ouvrez Options → Mixer Settings… (ou Settings…) → OSC. Sélectionnez un contrôleur, "
+           "cochez In Use, choisissez Global OSC et cochez Send Level Data.",
+           "Sur le même Mac, saisissez 127.0.0.1 dans Remote Controller Address → Host. Réglez le port entrant de "
+           "TotalMix FX sur 7001 et le port sortant sur 9001.",
+           "Dans Details, activez Send status et Send changes. Laissez Send faders in linear scale désactivé. "
+           "Cliquez sur OK, puis activez Options → Enable OSC Control."},
+          "Peakwell utilise les réglages correspondants par défaut sur le même Mac. Modifiez l’adresse ou les ports "
+          "dans Connection Settings si nécessaire.",
+          "Réglages de connexion…", "Terminé", "Langue",
+          "Le suivi en temps réel utilise Global OSC et nécessite TotalMix FX 2.1 (affiché comme 2.10) ou une "
+          "version ultérieure. Si Global OSC ne figure pas dans Compatibility (Mode), vérifiez la version installée."}},
+        {Language::german,
+         {"Mit TotalMix FX verbinden",
+          {"Öffnen Sie in TotalMix FX Options → Mixer Settings… (oder Settings…) → OSC. Wählen Sie einen "
+           "Controller, aktivieren Sie In Use, wählen Sie Global OSC und aktivieren Sie Send Level Data.",
+           "Auf demselben Mac tragen Sie unter Remote Controller Address → Host 127.0.0.1 ein. Setzen Sie in "
+           "TotalMix FX den Eingangsport auf 7001 und den Ausgangsport auf 9001.",
+           "Aktivieren Sie in Details Send status und Send changes. Lassen Sie Send faders in linear scale "
+           "ausgeschaltet. Klicken Sie auf OK und aktivieren Sie Options → Enable OSC Control."},
+          "Peakwell verwendet passende Standardwerte für denselben Mac. Bei Bedarf ändern Sie Adresse oder Ports in "
+          "Connection Settings.",
+          "Verbindungseinstellungen…", "Fertig", "Sprache",
+          "Die Pegelanzeige in Echtzeit verwendet Global OSC und benötigt TotalMix FX 2.1 (als 2.10 angezeigt) "
+          "oder neuer. Wenn Global OSC unter Compatibility (Mode) fehlt, prüfen Sie die installierte Version."}},
+        {Language::italian,
+         {"Connessione a TotalMix FX",
+          {"In TotalMix FX, apri Options → Mixer Settings… (o Settings…) → OSC. Seleziona un controller, attiva In "
+           "Use, scegli Global OSC e attiva Send Level Data.",
+           "Sullo stesso Mac, imposta Remote Controller Address → Host su 127.0.0.1. Imposta la porta in ingresso "
+           "di TotalMix FX su 7001 e quella in uscita su 9001.",
+           "In Details, attiva Send status e Send changes. Lascia disattivato Send faders in linear scale. Fai "
+           "clic su OK, poi attiva Options → Enable OSC Control."},
+          "Peakwell usa già i valori predefiniti per lo stesso Mac. Se necessario, modifica l’indirizzo o le porte "
+          "in Connection Settings.",
+          "Impostazioni di connessione…", "Fine", "Lingua",
+          "Il monitoraggio in tempo reale usa Global OSC e richiede TotalMix FX 2.1 (indicato come 2.10) o "
+          "successivo. Se Global OSC non compare in Compatibility (Mode), verifica la versione installata."}},
+        {Language::japanese,
+         {"TotalMix FX に接続",
+          {"TotalMix FX で Options → Mixer Settings…（または Settings…）→ OSC を開きます。コントローラーを選んで "
+           "In Use をオンにし、Global OSC を選んで Send Level Data をオンにします。",
+           "同じ Mac で使う場合は Remote Controller Address → Host を 127.0.0.1 にします。TotalMix FX "
+           "の受信ポートを 7001、送信ポートを 9001 に設定します。",
+           "Details で Send status と Send changes をオンにし、Send faders in linear scale "
+           "はオフのままにします。OK をクリックし、Options → Enable OSC Control をオンにします。"},
+          "Peakwell の初期値は同じ Mac での接続に対応しています。アドレスやポートが異なる場合は Connection Settings "
+          "で変更します。",
+          "接続設定…", "完了", "言語",
+          "リアルタイムのモニタリングには Global OSC を使用するため、TotalMix FX 2.1（表示は "
+          "2.10）以降が必要です。Compatibility (Mode) に Global OSC がない場合は、インストール済みのバージョンを確認"
+          "してください。"}},
+        {Language::korean,
+         {"TotalMix FX 연결",
+          {"TotalMix FX에서 Options → Mixer Settings…(또는 Settings…) → OSC를 엽니다. 컨트롤러를 선택해 In Use를 "
+           "켜고, Global OSC를 선택한 뒤 Send Level Data를 켭니다.",
+           "같은 Mac에서 사용할 때는 Remote Controller Address → Host에 127.0.0.1을 입력합니다. TotalMix FX의 수신 "
+           "포트는 7001, 송신 포트는 9001로 설정합니다.",
+           "Details에서 Send status와 Send changes를 켜고 Send faders in linear scale은 꺼 둡니다. OK를 누른 뒤 "
+           "Options → Enable OSC Control을 켭니다."},
+          "Peakwell에 위 기본값이 들어 있습니다. 주소나 포트가 다르면 Connection Settings에서 바꾸세요.",
+          "연결 설정…", "완료", "언어",
+          "실시간 모니터링은 Global OSC를 사용하며 TotalMix FX 2.1(화면 표기 2.10) 이상이 필요합니다. "
+          "Compatibility (Mode)에 Global OSC가 없으면 설치된 버전을 확인하세요."}},
+        {Language::portuguese,
+         {"Conectar ao TotalMix FX",
+          {"No TotalMix FX, abra Options → Mixer Settings… (ou Settings…) → OSC. Selecione um controlador, marque "
+           "In Use, escolha Global OSC e marque Send Level Data.",
+           "No mesmo Mac, defina Remote Controller Address → Host como 127.0.0.1. No TotalMix FX, use 7001 para a "
+           "porta de entrada e 9001 para a de saída.",
+           "Em Details, ative Send status e Send changes. Deixe Send faders in linear scale desativado. Clique em "
+           "OK e ative Options → Enable OSC Control."},
+          "Peakwell já usa os valores padrão para o mesmo Mac. Altere o endereço ou as portas em Connection "
+          "Settings, se necessário.",
+          "Configurações de conexão…", "Concluído", "Idioma",
+          "O monitoramento em tempo real usa Global OSC e requer o TotalMix FX 2.1 (exibido como 2.10) ou "
+          "posterior. Se Global OSC não aparecer em Compatibility (Mode), verifique a versão instalada."}},
+        {Language::spanish,
+         {"Conexión a TotalMix FX",
+          {"En TotalMix FX, abre Options → Mixer Settings… (o Settings…) → OSC. Selecciona un controlador, marca "
+           "In Use, elige Global OSC y marca Send Level Data.",
+           "En el mismo Mac, pon 127.0.0.1 en Remote Controller Address → Host. En TotalMix FX, usa 7001 como "
+           "puerto de entrada y 9001 como puerto de salida.",
+           "En Details, activa Send status y Send changes. Deja Send faders in linear scale desactivado. Pulsa OK "
+           "y activa Options → Enable OSC Control."},
+          "Peakwell ya trae los valores predeterminados para el mismo Mac. Si necesitas otra dirección o puertos, "
+          "cámbialos en Connection Settings.",
+          "Ajustes de conexión…", "Listo", "Idioma",
+          "La monitorización en tiempo real usa Global OSC y requiere TotalMix FX 2.1 (que se muestra como 2.10) "
+          "o una versión posterior. Si Global OSC no aparece en Compatibility (Mode), comprueba la versión instalada."}},
+    };
+    ASSERT_EQ(std::size(rows), allCases.size());
+    for (std::size_t index = 0; index < allCases.size(); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(rawValue(row.language));
+        EXPECT_EQ(allCases[index], row.language);
+        const ConnectionHelpCopy& actual = copy(row.language);
+        EXPECT_EQ(actual.title, row.copy.title);
+        EXPECT_EQ(actual.steps, row.copy.steps);
+        EXPECT_EQ(actual.note, row.copy.note);
+        EXPECT_EQ(actual.settingsButton, row.copy.settingsButton);
+        EXPECT_EQ(actual.doneButton, row.copy.doneButton);
+        EXPECT_EQ(actual.languageLabel, row.copy.languageLabel);
+        EXPECT_EQ(actual.compatibility, row.copy.compatibility);
     }
-    EXPECT_EQ(titles.size(), allCases.size());
-}
-
-TEST(ConnectionHelpCopy, TextsAreExact) {
-    const auto& english = copy(Language::english);
-    EXPECT_EQ(english, (ConnectionHelpCopy{
-                           "Connect to TotalMix FX",
-                           {"Open Options → Mixer Settings… (or Settings…) → OSC in TotalMix FX. Select a controller, "
-                            "check In Use, choose Global OSC, and check Send Level Data.",
-                            "On the same Mac, set Remote Controller Address → Host to 127.0.0.1. Set TotalMix FX’s "
-                            "incoming port to 7001 and outgoing port to 9001.",
-                            "In Details, enable Send status and Send changes. Leave Send faders in linear scale off. "
-                            "Click OK, then turn on Options → Enable OSC Control."},
-                           "Peakwell uses matching defaults for the same Mac. Edit the address or ports in Connection "
-                           "Settings if your setup differs.",
-                           "Connection Settings…",
-                           "Done",
-                           "Language",
-                           "Live monitoring uses Global OSC and requires TotalMix FX 2.1 (shown as 2.10) or later. If "
-                           "Global OSC is missing from Compatibility (Mode), check your installed version.",
-                       }));
-    EXPECT_EQ(copy(Language::chinese).steps[0],
-              "在 TotalMix FX 中打开 Options → Mixer Settings…（或 Settings…）→ OSC。"
-              "选择控制器，勾选 In Use，选择 Global OSC，再勾选 Send Level Data。");
-    EXPECT_EQ(copy(Language::french).note,
-              "Peakwell utilise les réglages correspondants par défaut sur le même Mac. Modifiez l’adresse ou les ports "
-              "dans Connection Settings si nécessaire.");
-    EXPECT_EQ(copy(Language::german).settingsButton, "Verbindungseinstellungen…");
-    EXPECT_EQ(copy(Language::italian).doneButton, "Fine");
-    EXPECT_EQ(copy(Language::japanese).title, "TotalMix FX に接続");
-    EXPECT_EQ(copy(Language::korean).note,
-              "Peakwell에 위 기본값이 들어 있습니다. 주소나 포트가 다르면 Connection Settings에서 바꾸세요.");
-    EXPECT_EQ(copy(Language::portuguese).doneButton, "Concluído");
-    EXPECT_EQ(copy(Language::spanish).languageLabel, "Idioma");
-    EXPECT_EQ(copy(Language::spanish).steps[1],
-              "En el mismo Mac, pon 127.0.0.1 en Remote Controller Address → Host. En TotalMix FX, usa 7001 como "
-              "puerto de entrada y 9001 como puerto de salida.");
 }
 
 }  // namespace

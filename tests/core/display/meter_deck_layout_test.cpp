@@ -196,6 +196,20 @@ TEST_F(MeterDeckLayoutTest, PitchIsCappedOnlyWhenStackedOrDetailed) {
     }
 }
 
+TEST_F(MeterDeckLayoutTest, WidthBeyondTheMaximumsIsSharedByChannelCount) {
+    auto& m = model();
+    m.select(1, G::input);
+    m.select(3, G::playback);
+    m.select(2, G::output);
+    const MeterDeckLayout layout(m, {400, 100}, false);
+    ASSERT_EQ(layout.readouts, MeterReadouts::channelNumbers);
+    // Maximum widths 42, 110 and 76 leave 388 − 228 = 160 over, a sixth per channel.
+    ASSERT_EQ(layout.sections.size(), 3u);
+    EXPECT_NEAR(layout.sections[0].width, 42 + 160 * 1 / 6.0, 1e-9);
+    EXPECT_NEAR(layout.sections[1].width, 110 + 160 * 3 / 6.0, 1e-9);
+    EXPECT_NEAR(layout.sections[2].width, 76 + 160 * 2 / 6.0, 1e-9);
+}
+
 TEST_F(MeterDeckLayoutTest, FullReadoutsSideBySideNeedTheControlsWidthAndDetailHeight) {
     auto& m = model();
     ASSERT_EQ(m.minimumControlsWidth(), 228);

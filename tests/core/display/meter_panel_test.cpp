@@ -197,6 +197,43 @@ TEST_F(MeterPanelTest, FullReadoutsShowScalesAndTheDeviceNameOnlyWhenThereIsOne)
     EXPECT_DOUBLE_EQ(compact.strips[0].frame.y, 6);
 }
 
+// The default three groups of two channels in a 267 × 230 panel without a
+// device name: full readouts, one row, strips 34 wide after the scale.
+TEST_F(MeterPanelTest, TheWorkedDefaultPanel) {
+    const auto picture = compose({267, 230});
+    ASSERT_EQ(picture.layout.readouts, MeterReadouts::full);
+    ASSERT_FALSE(picture.deviceName);
+    ASSERT_EQ(picture.strips.size(), 6u);
+    const double centres[] = {58, 92, 134, 168, 210, 244};
+    for (std::size_t i = 0; i < picture.strips.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& placed = picture.strips[i];
+        Rect track = placed.strip.meter(placed.frame.size()).track;
+        track.x += placed.frame.x;
+        track.y += placed.frame.y;
+        EXPECT_NEAR(track.y, 24, 1e-9);
+        EXPECT_NEAR(track.maxY(), 195, 1e-9);
+        EXPECT_NEAR(track.width, 7, 1e-9);
+        EXPECT_NEAR(track.midX(), centres[i], 1e-9);
+    }
+}
+
+TEST_F(MeterPanelTest, WithFullReadoutsEveryRowOfTwoSideBySideBanksHasItsScale) {
+    model.select(10, G::input);
+    const auto picture = compose({420, 240});
+    ASSERT_FALSE(picture.stacked);
+    ASSERT_EQ(picture.layout.readouts, MeterReadouts::full);
+    const double rowHeight = (240 - 12 - 4) / 2.0;
+    ASSERT_EQ(picture.scales.size(), 2u);
+    const double left = picture.layout.horizontalPadding;
+    EXPECT_EQ(picture.scales[0].frame, (Rect{left, 6, 27, rowHeight}));
+    EXPECT_EQ(picture.scales[1].frame, (Rect{left, 6 + rowHeight + 4, 27, rowHeight}));
+    // The second row's strips start after its scale.
+    const auto inputs = stripsOf(picture, G::input);
+    ASSERT_EQ(inputs.size(), 10u);
+    EXPECT_DOUBLE_EQ(inputs[8]->frame.x, left + 27 + picture.layout.sections[0].partition);
+}
+
 TEST_F(MeterPanelTest, StackedGroupsHaveHeadingsDividerBarsAndOneFrameEach) {
     model.setStackedHeightThreshold(0);
     model.setDeviceName("UFX III");

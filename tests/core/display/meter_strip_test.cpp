@@ -178,6 +178,22 @@ TEST(MeterStripTest, NinePointStripNarrowsNothingButShiftsLeftAndUsesTheSmallGap
     EXPECT_NEAR(meter.faderMarker->points[1].x - meter.faderMarker->points[0].x, 3.45 * 6 / 7, 1e-12);
 }
 
+TEST(MeterStripTest, BarWidthAndMarkerGapFollowTheStripWidthUpToTheirCaps) {
+    struct Case {
+        double stripWidth;
+        double barWidth;   // 0.23 of the strip, at most 7
+        double markerGap;  // 0.3 of the bar, at most 2
+    };
+    for (const Case& c : {Case{20, 4.6, 0.3 * 4.6}, Case{30, 6.9, 2}, Case{34, 7, 2}, Case{60, 7, 2}}) {
+        SCOPED_TRACE(c.stripWidth);
+        const auto meter = numberedStrip(0).meter({c.stripWidth, 115});
+        EXPECT_NEAR(meter.track.width, c.barWidth, 1e-12);
+        EXPECT_NEAR(meter.track.midX(), c.stripWidth / 2, 1e-12);
+        ASSERT_TRUE(meter.faderMarker);
+        EXPECT_NEAR(meter.faderMarker->points[0].x - meter.track.maxX(), c.markerGap, 1e-12);
+    }
+}
+
 TEST(MeterStripTest, VeryNarrowStripNarrowsTheBarToFortyPercent) {
     const auto meter = numberedStrip(0).meter({5, 115});
     EXPECT_NEAR(meter.track.width, 2, 1e-12);

@@ -240,6 +240,9 @@ TEST_F(MeterModelTest, TenInputsAndThreePlaybackChannels) {
     EXPECT_EQ(model->meterOnlyMinimumHeight(), 74);
     EXPECT_EQ(model->controlsThreshold(), 114);
     EXPECT_EQ(model->minimumHorizontalDetailHeight(), 2 * 77 + 4 + 12);
+    model->setDeviceName("UFX III");
+    EXPECT_EQ(model->minimumHorizontalDetailHeight(), 2 * 77 + 15 + 4 + 12);
+    model->setDeviceName(std::nullopt);
     EXPECT_EQ(model->stackedBankCount(), 3);
     EXPECT_EQ(model->channels(G::input, 0), (ChannelRange{0, 8}));
     EXPECT_EQ(model->channels(G::input, 1), (ChannelRange{8, 10}));

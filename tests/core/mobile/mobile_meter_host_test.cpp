@@ -365,23 +365,35 @@ TEST_F(MobileMeterHostTest, HeartbeatRepeatsAnUnchangedFrameEverySecond) {
 }
 
 TEST_F(MobileMeterHostTest, UnchangedFrameIsNotResentBeforeTheHeartbeatIsDue) {
-    startListening();
-    auto peer = readyPeer();
-    peer->completeSend();
-    loop.advance(0.3);
-    host->meterStateDidChange();
-    EXPECT_EQ(peer->sends.size(), 1u);
-    currentFrame = frameNamed("first", -19.0);
-    host->meterStateDidChange();
-    EXPECT_EQ(peer->sends.size(), 2u);
-    // The heartbeat counts from the latest line (0.3 s): the timer ticks every
-    // 0.25 s from the start, so the repeat goes out at the tick of 1.5 s.
-    peer->completeSend();
-    loop.advance(1.1);  // 1.4 s
-    EXPECT_EQ(peer->sends.size(), 2u);
-    loop.advance(0.1);
-    ASSERT_EQ(peer->sends.size(), 3u);
-    EXPECT_DOUBLE_EQ(peer->sends[2].at - peer->sends[0].at, 1.5);
+    // The heartbeat counts from the latest line; the timer ticks every 0.25 s
+    // from the start, so the repeat goes out at the first tick 1 s or more
+    // after that line.
+    struct Case {
+        double lastLine;
+        double repeat;
+    };
+    for (const Case c : {Case{0.1, 1.25}, Case{0.3, 1.5}}) {
+        SCOPED_TRACE(c.lastLine);
+        const double start = loop.now();
+        startListening();
+        auto peer = readyPeer();
+        peer->completeSend();
+        loop.advance(c.lastLine);
+        host->meterStateDidChange();
+        EXPECT_EQ(peer->sends.size(), 1u);
+        currentFrame = frameNamed("first", -19.0 - c.lastLine);
+        host->meterStateDidChange();
+        ASSERT_EQ(peer->sends.size(), 2u);
+        peer->completeSend();
+        loop.advance(c.repeat - c.lastLine - 0.02);
+        EXPECT_EQ(peer->sends.size(), 2u);
+        loop.advance(0.04);
+        ASSERT_EQ(peer->sends.size(), 3u);
+        EXPECT_NEAR(peer->sends[2].at - start, c.repeat, 1e-9);
+        host->toggle();  // sharing off: the next case starts afresh
+        ASSERT_FALSE(host->isPublishing());
+        loop.advance(1);
+    }
 }
 
 TEST_F(MobileMeterHostTest, LosingTheLastReadyPeerStopsPublishingAndForgetsTheFrame) {

@@ -244,6 +244,15 @@ TEST(GlobalOSCMetersTest, SilenceClearsEverythingAfterFiveSeconds) {
     EXPECT_EQ(disconnected.connected(), false);
 }
 
+TEST(GlobalOSCMetersTest, APeakFallingToExactlyMinusSixtySnapsToTheLevel) {
+    GlobalOSCMeters meters(0);
+    meters.receive(level("/level/out/0", -49.0f), 100.3);  // held until 101.0
+    meters.receive(level("/level/out/0", -70.0f), 100.5);
+    EXPECT_EQ(meters.frame(100.75).at(ChannelGroup::output).at(0).peak, -49.0);
+    // Half a second after the hold: -49 − 22 × 0.5 = -60 exactly, which snaps.
+    EXPECT_EQ(meters.frame(101.5).at(ChannelGroup::output).at(0).peak, -70.0);
+}
+
 TEST(GlobalOSCMetersTest, FramesDecayReleasedPeaksBy22dBPerSecond) {
     GlobalOSCMeters meters(0);
     meters.receive(level("/level/in/0", -10.0f), t0);  // peak -10 held until t0 + 0.7

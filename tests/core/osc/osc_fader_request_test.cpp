@@ -134,6 +134,45 @@ TEST(OSCFaderRequestDecisionTest, ChangedCountsTriggerAFullSweepAtOnce) {
     EXPECT_EQ(meters.retryInterval(), 8.0);
 }
 
+TEST(OSCFaderRequestDecisionTest, AFullSweepAsksForTheRightChannelsOfKnownPairsToo) {
+    GlobalOSCMeters meters(0);
+    meters.receive(level("/input/0/stereo", 1.0f), t0);
+    meters.receive(level("/output/1/stereo", 1.0f), t0);
+    EXPECT_EQ(meters.faderRequest({{in, 2}, {out, 3}}, t0), OSCFaderRequest({{in, {0, 1}}, {out, {0, 1, 2}}}, 0));
+    // So does the full sweep after a change of counts.
+    EXPECT_EQ(meters.faderRequest({{in, 2}, {out, 4}}, t0 + 1),
+              OSCFaderRequest({{in, {0, 1}}, {out, {0, 1, 2, 3}}}, 0));
+}
+
+// Whatever clears the request schedule makes the next decision a full sweep
+// at once, although the incremental one would not be due for seconds.
+TEST(OSCFaderRequestDecisionTest, AfterAResetTheNextDecisionIsAFullSweepAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<OSCMessage, double>> reset;  // messages and their times after t0
+    };
+    const Case cases[] = {
+        {"connection 0 then 1",
+         {{level("/status/connection", 0.0f), 1.0}, {level("/status/connection", 1.0f), 1.2}}},
+        {"another device", {{intake_test::message("/status/device", {std::string("UCX II")}), 1.0}}},
+    };
+    const ChannelCounts counts{{in, 1}, {out, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalOSCMeters meters(1);
+        meters.receive(intake_test::message("/status/device", {std::string("UFX III")}), t0);
+        meters.receive(level("/mix/in/0/1/fader", -3.0f), t0);
+        meters.receive(level("/output/0/volume", -3.0f), t0);
+        meters.receive(level("/output/1/volume", -3.0f), t0);
+        meters.receive(level("/output/0/stereo", 0.0f), t0);
+        ASSERT_TRUE(meters.faderRequest(counts, t0));
+        ASSERT_FALSE(meters.faderRequest(counts, t0 + 1));  // the next sweep is due at t0 + 4
+        for (const auto& [message, after] : c.reset) meters.receive(message, t0 + after);
+        EXPECT_EQ(meters.faderRequest(counts, t0 + 1.5), OSCFaderRequest({{in, {0}}, {out, {0, 1}}}, 1));
+        EXPECT_EQ(meters.nextMissingQuery(), t0 + 1.5 + 4);
+    }
+}
+
 TEST(OSCFaderRequestDecisionTest, DisconnectedOrNoCountsDecidesNothingAndKeepsTheSchedule) {
     GlobalOSCMeters meters(0);
     EXPECT_FALSE(meters.faderRequest({}, t0));
@@ -194,6 +233,7 @@ TEST(OSCFaderRequestDecisionTest, QuietProbeFallsBackToTheSubmixAndSkipsUncounte
         {{{in, 4}, {out, 3}}, OSCFaderRequest({}, 1)},        // output 3 is beyond the shown outputs
         {{{pb, 1}, {out, 4}}, OSCFaderRequest({{out, {3}}})},  // output 3 is shown
         {{{pb, 1}}, std::nullopt},                             // the input fader's group is not shown
+        {{{in, 4}, {out, 4}}, OSCFaderRequest({{out, {3}}})},  // both qualify: the output channel alone
     };
     for (const Case& c : cases) {
         GlobalOSCMeters meters(1);

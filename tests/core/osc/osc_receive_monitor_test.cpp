@@ -143,10 +143,12 @@ TEST_F(OSCReceiveMonitorTest, StatusFollowsTheListenerAndTheTraffic) {
     listener->deliver(datagram("/status/dsp", {0.2f}));
     loop.advance(tick);
     EXPECT_EQ(status(), Status::receivingOSC());
-    loop.advance(1.9);
+    // The packet counts for 2 s: the last tick before then still shows it, the
+    // first after it no longer.
+    loop.advance(2.0 - 1.5 * tick);
     listener->deliver(Bytes{1, 2, 3, 4});
     EXPECT_EQ(status(), Status::receivingOSC());
-    loop.advance(0.2);
+    loop.advance(2 * tick);
     EXPECT_EQ(status(), Status::waiting());
 
     // Levels, then only status for 5 s after the last level.

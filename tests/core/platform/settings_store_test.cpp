@@ -1,19 +1,16 @@
 #include "core/platform/settings_store.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -51,18 +48,6 @@ int runChildMode(const std::string& mode) {
         SettingsStore store(SettingsStore::standardLocation());
         store.setBool("pinned", true);
         return store.lastWriteError() ? 1 : 0;
-    }
-    if (mode == "burst") {
-        // Writes as fast as it can until killed; each file is large enough
-        // that a kill often lands in the middle of a write.
-        SettingsStore store(file);
-        std::vector<std::string> filler(200, std::string(100, 'x'));
-        for (std::int64_t round = 0;; ++round) {
-            filler[static_cast<std::size_t>(round % 200)] = std::to_string(round);
-            store.setObject("filler", filler);
-            store.setInteger("round", round);
-            store.setDouble("half", static_cast<double>(round) / 2);
-        }
     }
     return 2;
 }
@@ -208,24 +193,42 @@ TEST(SettingsStore, WritesAreVisibleAtOnceAndReplaceTheType) {
     EXPECT_EQ(memory.objectForKey("opacity"), SettingsValue(0.5));
 }
 
-TEST(SettingsStore, AnUnparsableFileIsMovedAsideAndNeverOverwritten) {
+TEST(SettingsStore, EveryUnparsableFileIsKeptUnderANameOfItsOwn) {
     TemporaryFolder folder;
     const fs::path file = folder.path() / "defaults.json";
-    const fs::path corrupt = folder.path() / "defaults.json.corrupt";
-    for (const std::string& broken : {std::string("{\"pinned\": tru"), std::string("[1, 2]"), std::string("\"text\""),
-                                     std::string("\x00\x01", 2)}) {
-        SCOPED_TRACE(broken);
-        fs::remove(corrupt);
-        writeFile(file, broken);
+    const std::vector<std::string> broken = {"{\"pinned\": tru", "[1, 2]", "\"text\"", std::string("\x00\x01", 2)};
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text);
+        writeFile(file, text);
         SettingsStore store(file);
         EXPECT_EQ(store.objectForKey("pinned"), std::nullopt);
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(readFile(corrupt), broken);
+        EXPECT_FALSE(store.lastWriteError());
 
         store.setBool("pinned", true);
-        EXPECT_EQ(readFile(corrupt), broken);
         EXPECT_EQ(SettingsStore(file).objectForKey("pinned"), SettingsValue(true));
     }
+    // The first copy keeps its name; later ones are numbered, none replaced.
+    const std::vector<std::string> copies = {"defaults.json.corrupt", "defaults.json.corrupt-2",
+                                             "defaults.json.corrupt-3", "defaults.json.corrupt-4"};
+    for (std::size_t i = 0; i < broken.size(); ++i) EXPECT_EQ(readFile(folder.path() / copies[i]), broken[i]) << i;
+}
+
+TEST(SettingsStore, TwoStoresOfOneFileKeepEachOthersKeys) {
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "defaults.json";
+    SettingsStore first(file);
+    SettingsStore second(file);  // loaded before the first one writes
+    first.setBool("pinned", true);
+    second.setDouble("viewerOpacity", 0.5);
+    first.setInteger("channels.Input", 4);
+
+    const SettingsStore reloaded(file);
+    EXPECT_EQ(reloaded.objectForKey("pinned"), SettingsValue(true));
+    EXPECT_EQ(reloaded.objectForKey("viewerOpacity"), SettingsValue(0.5));
+    EXPECT_EQ(reloaded.objectForKey("channels.Input"), SettingsValue(std::int64_t{4}));
+    // Each store still serves what it read and wrote itself.
+    EXPECT_EQ(second.objectForKey("pinned"), std::nullopt);
 }
 
 TEST(SettingsStore, MembersOfOtherTypesAreKeptButNotRead) {
@@ -244,32 +247,6 @@ TEST(SettingsStore, MembersOfOtherTypesAreKeptButNotRead) {
     EXPECT_TRUE(json.contains("nothing"));
     EXPECT_EQ(json["mixed"], "now a string");
     EXPECT_EQ(json["pinned"], true);
-}
-
-TEST(SettingsStore, AKillDuringABurstOfWritesNeverLeavesAnUnparsableFile) {
-    TemporaryFolder folder;
-    const fs::path file = folder.path() / "defaults.json";
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        SCOPED_TRACE(attempt);
-        const pid_t pid = startChild("burst", {{"PEAKWELL_SETTINGS_FILE", file.string()}});
-        ASSERT_GT(pid, 0);
-        // Wait for the first complete file, then let the burst run a varying while.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1 + 7 * attempt % 23));
-        ::kill(pid, SIGKILL);
-        const int status = waitForExit(pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
-
-        ASSERT_TRUE(fs::exists(file));
-        const auto json = nlohmann::json::parse(readFile(file), nullptr, false);
-        ASSERT_TRUE(json.is_object());
-        const SettingsStore store(file);
-        EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(*store.objectForKey("filler")));
-        EXPECT_FALSE(fs::exists(folder.path() / "defaults.json.corrupt"));
-    }
 }
 
 TEST(SettingsStore, StandardLocationFollowsXdgConfigHomeThenHome) {

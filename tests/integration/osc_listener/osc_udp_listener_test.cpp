@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -172,15 +173,20 @@ TEST_F(OSCUDPListenerTest, DeliversAnEmptyDatagramAsEmptyBytes) {
 }
 
 TEST_F(OSCUDPListenerTest, BusyPortReportsTheSystemTextAndStaysIdle) {
-    LoopbackUdpSocket holder("127.0.0.1");
-    ASSERT_TRUE(holder.ok());
-    listener->start(holder.port(), "127.0.0.1", recorder->datagramHandler(), recorder->stateHandler());
-    ASSERT_TRUE(recorder->waitForStates(1));
-    const std::string expected =
-        "Binding UDP port " + std::to_string(holder.port()) + " failed. " + std::strerror(EADDRINUSE);
-    EXPECT_EQ(recorder->statesCopy(), std::vector<State>{State::failed(expected)});
-    drainQueue(*listener);
-    EXPECT_EQ(udpSocketsBoundTo(holder.port()), std::vector<int>{holder.descriptor()});
+    // The listener sets no SO_REUSEADDR, so even a holder that sets it keeps the port.
+    for (const bool holderReusesAddress : {false, true}) {
+        SCOPED_TRACE(holderReusesAddress ? "holder with SO_REUSEADDR" : "plain holder");
+        LoopbackUdpSocket holder("127.0.0.1", 0, holderReusesAddress);
+        ASSERT_TRUE(holder.ok());
+        auto target = std::make_shared<Recorder>();
+        listener->start(holder.port(), "127.0.0.1", target->datagramHandler(), target->stateHandler());
+        ASSERT_TRUE(target->waitForStates(1));
+        const std::string expected =
+            "Binding UDP port " + std::to_string(holder.port()) + " failed. " + std::strerror(EADDRINUSE);
+        EXPECT_EQ(target->statesCopy(), std::vector<State>{State::failed(expected)});
+        drainQueue(*listener);
+        EXPECT_EQ(udpSocketsBoundTo(holder.port()), std::vector<int>{holder.descriptor()});
+    }
 }
 
 TEST_F(OSCUDPListenerTest, RefusedRequestsReportTheirMessageAndOpenNoSocket) {
@@ -332,6 +338,93 @@ TEST_F(OSCUDPListenerTest, QueueIsLabelledWithTheApplicationIdentifier) {
         name.set_value(buffer);
     });
     EXPECT_EQ(threadName.get(), "peakwell.osc");
+}
+
+// Failures the system does not produce on demand, injected through the
+// listener's socket calls: each one fails once with the given errno.
+struct InjectedFailures {
+    std::atomic<int> setFlags{0};          // F_SETFL
+    std::atomic<int> setDescriptorFlags{0};  // F_SETFD
+    std::atomic<int> reads{0};
+    int error = 0;
+
+    OSCUDPListener::SocketCalls calls(const std::shared_ptr<InjectedFailures>& self) {
+        auto system = OSCUDPListener::SocketCalls::system();
+        OSCUDPListener::SocketCalls injected;
+        injected.fcntl = [self, fcntl = system.fcntl](int descriptor, int command, int argument) {
+            auto& pending = command == F_SETFL ? self->setFlags : self->setDescriptorFlags;
+            if (pending.load() > 0 && pending.fetch_sub(1) > 0) {
+                errno = self->error;
+                return -1;
+            }
+            return fcntl(descriptor, command, argument);
+        };
+        injected.recvfrom = [self, recvfrom = system.recvfrom](int descriptor, void* buffer, std::size_t size,
+                                                              int flags, sockaddr* sender, socklen_t* length) {
+            if (self->reads.load() > 0 && self->reads.fetch_sub(1) > 0) {
+                errno = self->error;
+                return ssize_t{-1};
+            }
+            return recvfrom(descriptor, buffer, size, flags, sender, length);
+        };
+        return injected;
+    }
+};
+
+TEST(OSCUDPListenerFailureTest, ConfiguringFailuresReportTheirTextAndCloseTheSocket) {
+    struct Case {
+        const char* name;
+        bool failSetFlags;
+        int error;
+    };
+    for (const Case& c : {Case{"F_SETFL", true, EBADF}, Case{"F_SETFD", false, EINVAL}}) {
+        SCOPED_TRACE(c.name);
+        auto failures = std::make_shared<InjectedFailures>();
+        failures->error = c.error;
+        (c.failSetFlags ? failures->setFlags : failures->setDescriptorFlags) = 1;
+        auto listener = OSCUDPListener::create(OSCUDPListener::defaultApplicationIdentifier, failures->calls(failures));
+        auto recorder = std::make_shared<Recorder>();
+        const std::uint16_t port = testing::freeUdpPort();
+        listener->start(port, "127.0.0.1", recorder->datagramHandler(), recorder->stateHandler());
+        ASSERT_TRUE(recorder->waitForStates(1));
+        drainQueue(*listener);
+        EXPECT_EQ(recorder->statesCopy(),
+                  std::vector<State>{State::failed(std::string("Configuring the UDP socket failed. ") +
+                                                   std::strerror(c.error))});
+        EXPECT_TRUE(udpSocketsBoundTo(port).empty());
+    }
+}
+
+TEST(OSCUDPListenerFailureTest, AReadErrorIsReportedClosesTheSocketAndStartOpensANewOne) {
+    auto failures = std::make_shared<InjectedFailures>();
+    failures->error = ECONNREFUSED;
+    auto listener = OSCUDPListener::create(OSCUDPListener::defaultApplicationIdentifier, failures->calls(failures));
+    auto first = std::make_shared<Recorder>();
+    const std::uint16_t port = testing::freeUdpPort();
+    listener->start(port, "127.0.0.1", first->datagramHandler(), first->stateHandler());
+    ASSERT_TRUE(first->waitForStates(1));
+    ASSERT_EQ(first->statesCopy(), std::vector<State>{State::ready()});
+
+    failures->reads = 1;
+    LoopbackUdpSocket host;
+    ASSERT_TRUE(host.sendTo(port, text("refused")));
+    ASSERT_TRUE(first->waitForStates(2));
+    EXPECT_EQ(first->statesCopy()[1],
+              State::failed(std::string("Reading a UDP datagram failed. ") + std::strerror(ECONNREFUSED)));
+    // The listener is idle: its socket is closed and nothing more arrives.
+    ASSERT_TRUE(waitUntil([&] { return udpSocketsBoundTo(port).empty(); }));
+
+    auto second = std::make_shared<Recorder>();
+    listener->start(port, "127.0.0.1", second->datagramHandler(), second->stateHandler());
+    ASSERT_TRUE(second->waitForStates(1));
+    EXPECT_EQ(second->statesCopy(), std::vector<State>{State::ready()});
+    EXPECT_EQ(udpSocketsBoundTo(port).size(), 1u);
+    ASSERT_TRUE(host.sendTo(port, text("again")));
+    ASSERT_TRUE(second->waitForDatagrams(1));
+    drainQueue(*listener);
+    EXPECT_EQ(second->datagramsCopy(), std::vector<Bytes>{text("again")});
+    EXPECT_EQ(first->datagramCount(), 0u);
+    EXPECT_EQ(first->statesCopy().size(), 2u);
 }
 
 // Fader requests, sent from the receive socket to a stand-in mixer socket.
