@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "core/platform/descriptor_write.hpp"
 #include "core/mobile/mobile_meter_frame.hpp"
 #include "core/mobile/mobile_meter_protocol.hpp"
 #include "core/mobile/mobile_meter_stream_clock.hpp"
@@ -30,15 +31,6 @@ constexpr double reconnectDelay = 2.0;
 constexpr double checkInterval = 0.1;
 constexpr double terminalRedrawInterval = 0.05;
 constexpr double plainPrintInterval = 1.0;
-
-void writeAll(int fd, const std::string& text) {
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + offset, text.size() - offset);
-        if (written <= 0) return;
-        offset += static_cast<std::size_t>(written);
-    }
-}
 
 void report(const std::string& message) { writeAll(STDERR_FILENO, "peakwell-peer: " + message + "\n"); }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/platform/descriptor_write.hpp"
 #include "core/platform/desktop_entry_text.hpp"
 
 namespace peakwell {
@@ -31,19 +32,6 @@ bool keyValue(const std::string& line, std::string& key, std::string& value) {
     };
     key = trim(line.substr(0, equals));
     value = trim(line.substr(equals + 1));
-    return true;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const auto written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/platform/descriptor_write.hpp"
+
 namespace peakwell {
 
 namespace {
@@ -22,19 +24,6 @@ const char* const lostChanges = "settings changed now last only until the progra
 
 std::string failure(const fs::path& path, const std::string& what, int error) {
     return path.string() + " " + what + " (" + std::strerror(error) + "); ";
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const auto written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // A whole file's bytes, or the errno of the failure (ENOENT when missing).
