@@ -1,5 +1,8 @@
 #include "core/osc/osc_text.hpp"
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -63,6 +66,28 @@ std::string shortestText(Float value, Float exponentialFrom) {
     return text;
 }
 
+// The first `count` scalars.
+std::string_view scalarPrefix(std::string_view text, std::size_t count) {
+    std::size_t position = 0;
+    for (std::size_t taken = 0; taken < count && position < text.size(); ++taken) {
+        char32_t scalar;
+        position += scalarLength(text, position, scalar);
+    }
+    return text.substr(0, position);
+}
+
+// Whether the first `count` characters are plainly the first `count` bytes:
+// those and the byte after them are ASCII, and none of them is a CR (CR LF is
+// one character). No ASCII byte joins the character before it, so the cut
+// after byte `count` lies between two characters. Most texts take this path.
+bool asciiPrefixIsPlain(std::string_view text, std::size_t count) {
+    for (std::size_t i = 0; i <= count && i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80 || (byte == '\r' && i < count)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
@@ -86,12 +111,28 @@ std::string_view trimmed(std::string_view text) {
 
 std::string_view prefixCharacters(std::string_view text, std::size_t count) {
     if (text.size() <= count) return text;  // never more characters than bytes
-    std::size_t position = 0;
-    for (std::size_t taken = 0; taken < count && position < text.size(); ++taken) {
-        char32_t scalar;
-        position += scalarLength(text, position, scalar);
+    if (asciiPrefixIsPlain(text, count)) return text.substr(0, count);
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return scalarPrefix(text, count);
+
+    // One iterator per call: the text is short, and the call may come from
+    // any thread, which a shared iterator would not allow.
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    UBreakIterator* clusters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) ubrk_setUText(clusters, utf8, &status);
+    std::optional<std::size_t> end;
+    if (U_SUCCESS(status)) {
+        end = text.size();
+        for (std::size_t taken = 0; taken < count; ++taken) {
+            const std::int32_t boundary = ubrk_next(clusters);  // a byte offset of the UTF-8 text
+            if (boundary == UBRK_DONE) break;
+            end = static_cast<std::size_t>(boundary);
+        }
     }
-    return text.substr(0, position);
+    ubrk_close(clusters);
+    utext_close(utf8);
+    // Without ICU's data the cut falls back to whole scalars, still never inside one.
+    return end ? text.substr(0, *end) : scalarPrefix(text, count);
 }
 
 std::optional<long> parseDecimal(std::string_view text) {

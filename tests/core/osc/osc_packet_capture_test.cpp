@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "core/osc/osc_text.hpp"
 #include "intake_test_datagrams.hpp"
@@ -151,6 +153,49 @@ TEST(OSCPacketCaptureRulesTest, QuotedStringsEscapeAndCutByCharacters) {
     for (int i = 0; i < 70; ++i) wide += "\u4E2D";
     const OSCMessage message{"/n", {wide}};
     EXPECT_EQ(OSCPacketCapture::observation("/n", message), "/n  s \"" + wide.substr(0, 64 * 3) + "\"");
+}
+
+TEST(OSCPacketCaptureRulesTest, TextsAreCutByWhatAReaderSeesAsOneCharacter) {
+    // Each unit is one character to a reader, however many code points it holds.
+    const std::vector<std::pair<const char*, std::string>> units{
+        {"letter and combining accent", "e\u0301"},
+        {"letter and two combining marks", "o\u0308\u0304"},
+        {"flag", "\U0001F1E9\U0001F1EA"},
+        {"emoji sequence joined by ZWJ", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"emoji with a skin tone", "\U0001F44D\U0001F3FD"},
+        {"Hangul syllable of three jamo", "\u1100\u1161\u11A8"},
+        {"CR LF", "\r\n"},
+        {"precomposed letter", "\u00E9"},
+        {"ideograph", "\u4E2D"},
+    };
+    const auto repeated = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += unit;
+        return text;
+    };
+    for (const auto& [name, unit] : units) {
+        SCOPED_TRACE(name);
+        // String arguments show their first 64 characters.
+        const OSCMessage message{"/s", {repeated(unit, 70)}};
+        EXPECT_EQ(OSCPacketCapture::observation("/s", message), "/s  s " + osc_text::quoted(repeated(unit, 64)));
+        // Addresses longer than 120 bytes are sampled under their first 120 characters.
+        EXPECT_EQ(OSCPacketCapture::sampleKey("/" + repeated(unit, 150)), "/" + repeated(unit, 119));
+    }
+}
+
+TEST(OSCPacketCaptureRulesTest, ACutNeverFallsInsideACharacter) {
+    const std::string a63(63, 'a');
+    const std::vector<std::tuple<const char*, std::string, std::string>> cases{
+        // text, and its first 64 characters
+        {"marks after the 64th letter", a63 + "e\u0301\u0302z", a63 + "e\u0301\u0302"},
+        {"a mark after 64 ASCII letters", a63 + "a\u0301z", a63 + "a\u0301"},
+        {"CR LF as the 64th character", a63 + "\r\nz", a63 + "\r\n"},
+        {"64 ASCII letters and more", a63 + "ab", a63 + "a"},
+        {"flags", a63 + "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", a63 + "\U0001F1E9\U0001F1EA"},
+    };
+    for (const auto& [name, text, expected] : cases) {
+        EXPECT_EQ(osc_text::prefixCharacters(text, 64), expected) << name;
+    }
 }
 
 TEST_F(OSCPacketCaptureTest, DiagnosticsTextHasTheCountsLineThenTheSamples) {
