@@ -240,7 +240,7 @@ void BM_PaintPanelChangedStrips_Peakwell(benchmark::State& state) {
     const auto changes = changedChannels(static_cast<int>(state.range(3)));
     const MeterPanelPicture pictures[] = {scene.compose(scene.readings(0.0, changes)),
                                           scene.compose(scene.readings(frameSeconds, changes))};
-    const std::vector<Rect> regions = redrawRegions(pictures[0], pictures[1]);
+    const std::vector<Rect> regions = redrawOf(pictures[0], pictures[1]).regions;
     const QRegion dirty = dirtyRegion(regions);
     QImage image = scene.image();
     paintPanel(image, painter, pictures[0], nullptr);
@@ -269,7 +269,7 @@ void BM_ComposePanelStrips_Peakwell(benchmark::State& state) {
     const FrameShare share;
     for (auto _ : state) {
         MeterPanelPicture next = scene.compose(readings[frame++ % 2]);
-        const std::vector<Rect> regions = redrawRegions(shown, next);
+        const std::vector<Rect> regions = redrawOf(shown, next).regions;
         changed = regions.size();
         shown = std::move(next);
         benchmark::DoNotOptimize(shown);
@@ -299,7 +299,7 @@ void BM_ComparePanelPaint(benchmark::State& state) {
     const auto changes = changedChannels(static_cast<int>(state.range(3)));
     const ReadingsMap readings[] = {scene.readings(0.0, changes), scene.readings(frameSeconds, changes)};
     const MeterPanelPicture pictures[] = {scene.compose(readings[0]), scene.compose(readings[1])};
-    const QRegion dirty = dirtyRegion(redrawRegions(pictures[0], pictures[1]));
+    const QRegion dirty = dirtyRegion(redrawOf(pictures[0], pictures[1]).regions);
     QImage image = scene.image();
     paintPanel(image, painter, pictures[0], nullptr);
     const QImage fixed = fixedLayer(image, painter, pictures[0]);
@@ -323,7 +323,7 @@ void BM_ComparePanelPaint(benchmark::State& state) {
         start = now;
         for (int i = 0; i < rounds; ++i) {
             MeterPanelPicture next = scene.compose(readings[(frame + i) % 2]);
-            benchmark::DoNotOptimize(redrawRegions(pictures[(frame + i + 1) % 2], next));
+            benchmark::DoNotOptimize(redrawOf(pictures[(frame + i + 1) % 2], next).regions);
         }
         now = bench::threadCpuSeconds();
         seconds[compose] += now - start;

@@ -40,20 +40,14 @@ bool MeterPanelPicture::sameFrameworkAs(const MeterPanelPicture& other) const {
     return true;
 }
 
-bool MeterPanelPicture::sameFixedLayerAs(const MeterPanelPicture& other) const {
-    if (!sameFrameworkAs(other)) return false;
-    for (std::size_t i = 0; i < strips.size(); ++i) {
-        if (!strips[i].strip.sameFixedLayerAs(other.strips[i].strip)) return false;
-    }
-    return true;
-}
-
-std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPanelPicture& after) {
-    if (!before.sameFrameworkAs(after)) return {after.bounds()};
-    std::vector<Rect> regions;
+PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& after) {
+    if (!before.sameFrameworkAs(after)) return {{after.bounds()}, true};
+    PanelRedraw redraw;
+    std::vector<Rect>& regions = redraw.regions;
     for (std::size_t i = 0; i < after.strips.size(); ++i) {
         const PlacedMeterStrip& placed = after.strips[i];
         if (before.strips[i].strip == placed.strip) continue;
+        if (!placed.strip.sameFixedLayerAs(before.strips[i].strip)) redraw.fixedLayerChanged = true;
         for (Rect part : placed.strip.changedParts(before.strips[i].strip, placed.frame.size())) {
             part.x += placed.frame.x;
             part.y += placed.frame.y;
@@ -74,7 +68,7 @@ std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPane
             row->width = right - left;
         }
     }
-    return regions;
+    return redraw;
 }
 
 }  // namespace peakwell

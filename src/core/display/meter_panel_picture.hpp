@@ -60,7 +60,7 @@ struct ViewChannelsButton {
 // rectangle. `displayList()` gives that order as one list.
 //
 // Only the strips depend on the readings. Compare a new picture with the one
-// painted before through `redrawRegions` to repaint only what changed.
+// painted before through `redrawOf` to repaint only what changed.
 struct MeterPanelPicture {
     static constexpr Color background = meter_palette::panelBackground;
     static constexpr double cornerRadius = 5;
@@ -91,18 +91,21 @@ struct MeterPanelPicture {
     // Everything but the strips' values is equal, and the strips sit in the
     // same places: only strips need repainting.
     bool sameFrameworkAs(const MeterPanelPicture& other) const;
-    // The same framework, and every strip's number and empty track too:
-    // everything but what the values draw is the same picture.
-    bool sameFixedLayerAs(const MeterPanelPicture& other) const;
 
     bool operator==(const MeterPanelPicture&) const = default;
 };
 
-// What to repaint when `after` replaces `before`: the whole panel when
-// anything besides the strips' values changed, else the parts of the strips
-// that differ, those at the same height joined into one band per row
-// (nothing when the pictures are equal). Unchanged channel numbers and the
-// scales are left alone.
-std::vector<Rect> redrawRegions(const MeterPanelPicture& before, const MeterPanelPicture& after);
+// What to repaint when `after` replaces `before`.
+struct PanelRedraw {
+    // The whole panel when anything besides the strips' values changed,
+    // else the parts of the strips that differ, those at the same height
+    // joined into one band per row (nothing when the pictures are equal).
+    // Unchanged channel numbers and the scales are left alone.
+    std::vector<Rect> regions;
+    // Whether anything but what the values draw changed (the framework, a
+    // strip's number or empty track): a kept copy of that layer is stale.
+    bool fixedLayerChanged = false;
+};
+PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& after);
 
 }  // namespace peakwell

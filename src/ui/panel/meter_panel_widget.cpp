@@ -91,13 +91,13 @@ void MeterPanelWidget::refreshStrips() {
     }
     MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
                                                  feed_.faderMotionUntil(), panelSize(), options_);
-    const std::vector<Rect> regions = redrawRegions(picture_, next);
-    if (!picture_.sameFixedLayerAs(next)) fixedLayerStale_ = true;
+    const PanelRedraw redraw = redrawOf(picture_, next);
+    if (redraw.fixedLayerChanged) fixedLayerStale_ = true;
     picture_ = std::move(next);
     // A band per bank row at most: the toolkit joins them into one region
     // and paints them in one pass.
-    for (const Rect& region : regions) update(enclosingRect(region));
-    if (!regions.empty()) emit stripsRefreshed();
+    for (const Rect& region : redraw.regions) update(enclosingRect(region));
+    if (!redraw.regions.empty()) emit stripsRefreshed();
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {

@@ -323,7 +323,9 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     readings[G::input][0] = MeterReading{-10, -5, 0.0, 3};
     const Size size{117, 100};
     const auto before = compose(size);
-    EXPECT_TRUE(redrawRegions(before, compose(size)).empty());
+    const PanelRedraw same = redrawOf(before, compose(size));
+    EXPECT_TRUE(same.regions.empty());
+    EXPECT_FALSE(same.fixedLayerChanged);
 
     // One strip's level: its meter area, not its number.
     readings[G::playback][1].level = -4;
@@ -333,19 +335,31 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     meter.x += changed->frame.x;
     meter.y += changed->frame.y;
     ASSERT_GT(meter.y, changed->frame.y);
-    EXPECT_EQ(redrawRegions(before, after), std::vector<Rect>{meter});
+    const PanelRedraw level = redrawOf(before, after);
+    EXPECT_EQ(level.regions, std::vector<Rect>{meter});
+    EXPECT_FALSE(level.fixedLayerChanged) << "values alone leave the fixed layer as it is";
 
     // Strips of one row, of two groups, far apart: one band from the first to the last.
     readings[G::input][0].level = -20;
     const auto row = compose(size);
     const auto first = stripsOf(row, G::input)[0];
     ASSERT_EQ(first->frame.y, changed->frame.y);
-    EXPECT_EQ(redrawRegions(before, row),
+    EXPECT_EQ(redrawOf(before, row).regions,
               (std::vector<Rect>{Rect{first->frame.x, meter.y, meter.maxX() - first->frame.x, meter.height}}));
 
-    EXPECT_EQ(redrawRegions(before, compose({120, 100})), (std::vector<Rect>{Rect{0, 0, 120, 100}}));
+    // A strip whose number differs in the same place: the whole strip, and
+    // the kept fixed layer (numbers, empty tracks) is stale.
+    auto renumbered = after;
+    renumbered.strips.front().strip.number += 1;
+    const PanelRedraw number = redrawOf(after, renumbered);
+    EXPECT_EQ(number.regions, std::vector<Rect>{renumbered.strips.front().frame});
+    EXPECT_TRUE(number.fixedLayerChanged);
+
+    const PanelRedraw resized = redrawOf(before, compose({120, 100}));
+    EXPECT_EQ(resized.regions, (std::vector<Rect>{Rect{0, 0, 120, 100}}));
+    EXPECT_TRUE(resized.fixedLayerChanged);
     model.setDeviceName("Babyface Pro");  // no name line at this size: the picture stays
-    EXPECT_TRUE(redrawRegions(row, compose(size)).empty());
+    EXPECT_TRUE(redrawOf(row, compose(size)).regions.empty());
 }
 
 TEST_F(MeterPanelTest, DisplayListPaintsBackgroundChromeScalesThenStripsInsideTheRoundedClip) {
