@@ -10,6 +10,7 @@
 
 #include "core/platform/serial_queue.hpp"
 #include "core/platform/settings_file.hpp"
+#include "core/platform/user_config_folder.hpp"
 
 namespace peakwell {
 
@@ -39,14 +40,7 @@ SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 std::filesystem::path SettingsStore::standardLocation() {
-    std::filesystem::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        base = std::filesystem::temp_directory_path();
-    }
+    const std::filesystem::path base = userConfigFolder().value_or(std::filesystem::temp_directory_path());
     return base / "peakwell" / "defaults.json";
 }
 
