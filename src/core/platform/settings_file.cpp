@@ -138,11 +138,12 @@ std::string unreadable(const fs::path& path, int error) {
 // Caller holds the lock, so no live writer has one open.
 void removeAbandonedTemporaries(const fs::path& file) {
     const std::string prefix = file.filename().string() + ".tmp-";
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(file.parent_path().empty() ? "." : file.parent_path(), error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->path().filename().string().rfind(prefix, 0) == 0) {
             std::error_code ignored;
-            fs::remove(entry.path(), ignored);
+            fs::remove(entry->path(), ignored);
         }
     }
 }

@@ -231,6 +231,18 @@ TEST(SettingsStore, TwoStoresOfOneFileKeepEachOthersKeys) {
     EXPECT_EQ(second.objectForKey("pinned"), std::nullopt);
 }
 
+TEST(SettingsStore, TemporaryFilesOfAWriterKilledMidWriteAreRemovedAtTheNextStart) {
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "defaults.json";
+    writeFile(file, "{\"pinned\": true}");
+    writeFile(folder.path() / "defaults.json.tmp-Ab12Cd", "{\"pinned\": fa");
+    writeFile(folder.path() / "other.json.tmp-Ab12Cd", "not ours");
+    const SettingsStore store(file);
+    EXPECT_EQ(store.objectForKey("pinned"), SettingsValue(true));
+    EXPECT_FALSE(fs::exists(folder.path() / "defaults.json.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder.path() / "other.json.tmp-Ab12Cd"));
+}
+
 TEST(SettingsStore, MembersOfOtherTypesAreKeptButNotRead) {
     TemporaryFolder folder;
     const fs::path file = folder.path() / "defaults.json";
