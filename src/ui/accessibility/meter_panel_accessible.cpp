@@ -18,9 +18,11 @@ MeterPanelAccessible::MeterPanelAccessible(MeterPanelWidget* panel)
         loop_, [this] { return elements_; }, [this](const std::vector<std::string>& keys) { announce(keys); });
     QObject::connect(panel, &MeterPanelWidget::laidOut, context_.get(), [this] { refresh(); });
     QObject::connect(panel, &MeterPanelWidget::stripsRefreshed, context_.get(), [this] { refresh(); });
+    QAccessible::installActivationObserver(this);
 }
 
 MeterPanelAccessible::~MeterPanelAccessible() {
+    QAccessible::removeActivationObserver(this);
     // Stop listening before the elements go.
     context_.reset();
     announcer_.reset();
@@ -32,7 +34,16 @@ MeterPanelAccessible::~MeterPanelAccessible() {
 
 MeterPanelWidget* MeterPanelAccessible::panel() const { return qobject_cast<MeterPanelWidget*>(object()); }
 
+void MeterPanelAccessible::accessibilityActiveChanged(bool active) {
+    if (active && stale_) refresh();
+}
+
 void MeterPanelAccessible::refresh() {
+    if (!QAccessible::isActive()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     MeterPanelWidget* widget = panel();
     std::vector<PanelAccessibleElement> next =
         widget ? PanelAccessibleElement::of(widget->picture()) : std::vector<PanelAccessibleElement>{};

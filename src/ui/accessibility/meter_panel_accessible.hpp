@@ -24,7 +24,11 @@ class MeterPanelWidget;
 //
 // Made by Qt on the first question about the panel and kept until the panel
 // goes; it owns the elements' interfaces, which Qt identifies by number.
-class MeterPanelAccessible final : public QAccessibleWidget {
+//
+// Without assistive technology listening, the elements are not followed
+// frame by frame (that would cost the meters' every repaint); they catch up
+// when it starts listening.
+class MeterPanelAccessible final : public QAccessibleWidget, private QAccessible::ActivationObserver {
 public:
     explicit MeterPanelAccessible(MeterPanelWidget* panel);
     ~MeterPanelAccessible() override;
@@ -47,10 +51,13 @@ private:
     // Takes `next` as the elements, keeping the interfaces of those still there.
     void rebuild(std::vector<PanelAccessibleElement> next);
     void announce(const std::vector<std::string>& keys);
+    void accessibilityActiveChanged(bool active) override;
     std::vector<QWidget*> shownChildWidgets() const;
     std::optional<std::size_t> indexOfKey(const std::string& key) const;
 
     std::vector<PanelAccessibleElement> elements_;
+    // The picture changed while nobody listened.
+    bool stale_ = false;
     // The elements' interfaces as Qt knows them, in the order of `elements_`.
     std::vector<QAccessible::Id> ids_;
     // Receives the panel's signals; goes with this interface.

@@ -29,6 +29,8 @@ constexpr int trayRetryMilliseconds = 1000;
 constexpr int trayRetries = 30;
 // The icon size of the common Linux trays when the tray does not tell.
 constexpr int defaultIconSize = 22;
+// How long the icon's place in the tray is taken as known.
+constexpr qint64 trayGeometryLifetimeMilliseconds = 1000;
 
 QString title(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -84,9 +86,7 @@ void TrayItem::start() {
     controller_ = MenuBarController::create(loop_, model_, feed_, this, callbacks_);
     trayIcon_->show();
     // The tray tells the icon's size only once the icon is in it.
-    QTimer::singleShot(0, this, [this] {
-        if (controller_) controller_->screenParametersDidChange();
-    });
+    QTimer::singleShot(0, this, &TrayItem::screenParametersDidChange);
 }
 
 void TrayItem::buildMenu() {
@@ -140,23 +140,35 @@ void TrayItem::refreshMenu() {
 }
 
 void TrayItem::screenParametersDidChange() {
+    trayGeometryAge_.invalidate();
     if (controller_) controller_->screenParametersDidChange();
 }
 
-QSize TrayItem::iconSize() const {
-    if (trayIcon_) {
-        const QRect geometry = trayIcon_->geometry();
-        if (geometry.isValid() && geometry.height() > 0) {
-            const int side = std::min(geometry.width(), geometry.height());
-            return {side, side};
+QRect TrayItem::trayGeometry() const {
+    if (!trayIcon_) return {};
+    if (!trayGeometryAge_.isValid() || trayGeometryAge_.hasExpired(trayGeometryLifetimeMilliseconds)) {
+        trayGeometry_ = trayIcon_->geometry();
+        // Not in the tray yet: asked again next time.
+        if (trayGeometry_.isValid()) {
+            trayGeometryAge_.start();
+        } else {
+            trayGeometryAge_.invalidate();
         }
+    }
+    return trayGeometry_;
+}
+
+QSize TrayItem::iconSize() const {
+    const QRect geometry = trayGeometry();
+    if (geometry.isValid() && geometry.height() > 0) {
+        const int side = std::min(geometry.width(), geometry.height());
+        return {side, side};
     }
     return {defaultIconSize, defaultIconSize};
 }
 
 double TrayItem::height() const {
-    if (!trayIcon_) return 0;
-    const QRect geometry = trayIcon_->geometry();
+    const QRect geometry = trayGeometry();
     return geometry.isValid() ? geometry.height() : 0;
 }
 

@@ -3,8 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include <QObject>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QObject>
+#include <QRect>
 #include <QSize>
 #include <map>
 #include <memory>
@@ -65,6 +67,10 @@ private:
     void buildMenu();
     void refreshMenu();
     void setImage(QImage image);
+    // The icon's place in the tray, asked of the display server at most
+    // once a second: each question is a round trip, and the live meters
+    // need the size on every update.
+    QRect trayGeometry() const;
 
     MainLoop& loop_;
     MeterModel& model_;
@@ -77,6 +83,8 @@ private:
     QTimer* retry_ = nullptr;
     int retriesLeft_ = 0;
     QImage image_;
+    mutable QRect trayGeometry_;
+    mutable QElapsedTimer trayGeometryAge_;
     // The fills of the live meters shown now: levels that differ only
     // within a pixel draw the same icon, which is then not handed over again.
     std::optional<std::vector<FillRect>> shownFills_;
