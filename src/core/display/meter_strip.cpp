@@ -105,8 +105,9 @@ std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidt
 
 std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size) const {
     if (*this == before) return {};
-    if (!sameFixedLayerAs(before)) return {Rect{0, 0, size.width, size.height}};
-    // The number line shows only the number, which is the same.
+    if (!sameFramingAs(before)) return {Rect{0, 0, size.width, size.height}};
+    // The number line shows only the number, which is the same; the fader
+    // marker lies in the meter area.
     const Parts layout = parts(size);
     std::vector<Rect> changed{layout.meterArea};
     if (layout.levelLine && levelText(level) != levelText(before.level)) changed.push_back(*layout.levelLine);
@@ -176,11 +177,20 @@ void MeterStrip::appendFixedDrawing(DisplayList& into, const Parts& layout, cons
     track.x += dx;
     track.y += dy;
     into.push_back(FillRoundedRect{track, drawing.cornerRadius, meter_palette::trackBackground});
+    // Beside the track, clear of everything the values draw; a fader moves
+    // far less often than the levels change.
+    if (drawing.faderMarker) into.push_back(translated(*drawing.faderMarker, dx, dy));
+}
+
+bool MeterStrip::sameFramingAs(const MeterStrip& other) const {
+    return group == other.group && number == other.number && readouts == other.readouts &&
+           channelNumberFontSize == other.channelNumberFontSize;
 }
 
 bool MeterStrip::sameFixedLayerAs(const MeterStrip& other) const {
-    return group == other.group && number == other.number && readouts == other.readouts &&
-           channelNumberFontSize == other.channelNumberFontSize;
+    if (!sameFramingAs(other)) return false;
+    // The fader marker, where the strip shows one.
+    return !showsChannelNumber(readouts) || (fader == other.fader && isFaderMoving == other.isFaderMoving);
 }
 
 void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double dy, Layer layer) const {
@@ -203,7 +213,6 @@ void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double d
         into.push_back(PopClip{});
     }
     if (drawing.peakLine) into.push_back(FillRect{moved(*drawing.peakLine), meter_palette::peakLine});
-    if (drawing.faderMarker) into.push_back(translated(*drawing.faderMarker, dx, dy));
 
     const double textWidth = std::max(size.width - 2 * readoutPadding, 0.0);
     if (layout.levelLine) {

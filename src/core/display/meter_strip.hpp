@@ -93,15 +93,18 @@ struct MeterStrip {
     // line, the fader line). Nothing when they are equal.
     std::vector<Rect> changedParts(const MeterStrip& before, Size size) const;
 
-    // What of a strip is drawn: all of it, only what stays while the values
-    // change (the number and the empty track), or only what the values
-    // draw over that (the level bands, the peak line, the fader marker and
-    // the readouts). `fixed` then `values` draws the same as `all`.
+    // What of a strip is drawn: all of it, only what stays while the levels
+    // change (the number, the empty track and the fader marker beside it),
+    // or only what the levels draw over that (the level bands, the peak
+    // line and the readouts). `fixed` then `values` draws the same as `all`.
     enum class Layer { all, fixed, values };
 
     // The whole strip as display commands, in its own coordinates or moved by (dx, dy).
     DisplayList draw(Size size) const;
     void appendDrawing(DisplayList& into, Size size, double dx = 0, double dy = 0, Layer layer = Layer::all) const;
+    // Whether the two strips show the same channel the same way (group,
+    // number, readouts, number size): all but the values are drawn alike.
+    bool sameFramingAs(const MeterStrip& other) const;
     // Whether the `fixed` layers of the two strips are the same drawing.
     bool sameFixedLayerAs(const MeterStrip& other) const;
 

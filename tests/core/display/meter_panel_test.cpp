@@ -337,7 +337,14 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     ASSERT_GT(meter.y, changed->frame.y);
     const PanelRedraw level = redrawOf(before, after);
     EXPECT_EQ(level.regions, std::vector<Rect>{meter});
-    EXPECT_FALSE(level.fixedLayerChanged) << "values alone leave the fixed layer as it is";
+    EXPECT_FALSE(level.fixedLayerChanged) << "levels alone leave the fixed layer as it is";
+
+    // A fader: the same meter area, but its marker lies in the fixed layer.
+    readings[G::playback][1].fader = -12.0;
+    const PanelRedraw fader = redrawOf(after, compose(size));
+    EXPECT_EQ(fader.regions, std::vector<Rect>{meter});
+    EXPECT_TRUE(fader.fixedLayerChanged);
+    readings[G::playback][1].fader = 0.0;
 
     // Strips of one row, of two groups, far apart: one band from the first to the last.
     readings[G::input][0].level = -20;
