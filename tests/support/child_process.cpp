@@ -58,12 +58,14 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     storage.push_back(path);
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& argument : storage) argv.push_back(argument.data());
+    argv.reserve(storage.size());
+for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> environment = environmentWith(options.environment);
     std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.reserve(environment.size());
+for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;

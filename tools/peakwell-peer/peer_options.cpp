@@ -103,7 +103,7 @@ std::variant<PeerOptions, std::string> PeerOptions::parse(int argc, const char* 
                 return "invalid timeout \"" + *text + "\" (expected seconds, more than 0)";
             }
             options.timeout = seconds;
-        } else if (argument.rfind("-", 0) == 0) {
+        } else if (argument.rfind('-', 0) == 0) {
             return "unknown option " + argument;
         } else {
             return "unexpected argument \"" + argument + "\"";

@@ -277,7 +277,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             } else {
                 options.commands = true;
             }
-        } else if (name.rfind("-", 0) == 0) {
+        } else if (name.rfind('-', 0) == 0) {
             problem = "unknown option '" + name + "'";
         } else {
             problem = "unexpected argument '" + name + "'";

@@ -54,7 +54,8 @@ TrayMeterIcon::Layout TrayMeterIcon::layout(const std::vector<int>& channelCount
         const int most = channelCounts.empty() ? 0 : *std::max_element(channelCounts.begin(), channelCounts.end());
         for (int limit = most; limit >= 1; --limit) {
             std::vector<int> bars;
-            for (const int count : channelCounts) bars.push_back(std::min(count, limit));
+            bars.reserve(channelCounts.size());
+for (const int count : channelCounts) bars.push_back(std::min(count, limit));
             if (usedWidth(bars, 1, 1, 2) <= inner || limit == 1) {
                 result.barsPerBank = std::move(bars);
                 break;

@@ -25,7 +25,7 @@ std::string failure(const std::string& what, const std::filesystem::path& path, 
 bool keyValue(const std::string& line, std::string& key, std::string& value) {
     const auto equals = line.find('=');
     if (equals == std::string::npos || line[0] == '#') return false;
-    auto trim = [](std::string text) {
+    auto trim = [](const std::string& text) {
         const auto first = text.find_first_not_of(" \t");
         if (first == std::string::npos) return std::string();
         return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -37,8 +37,8 @@ bool keyValue(const std::string& line, std::string& key, std::string& value) {
 
 }  // namespace
 
-AutostartEntry::AutostartEntry(std::filesystem::path configFolder)
-    : file_(std::move(configFolder) / "autostart" / fileName) {}
+AutostartEntry::AutostartEntry(const std::filesystem::path& configFolder)
+    : file_(configFolder / "autostart" / fileName) {}
 
 std::variant<bool, std::string> AutostartEntry::enabled() const {
     std::error_code error;

@@ -17,7 +17,7 @@ public:
     static constexpr const char* fileName = "peakwell.desktop";
 
     // The entry in the autostart folder of `configFolder` (see userConfigFolder()).
-    explicit AutostartEntry(std::filesystem::path configFolder);
+    explicit AutostartEntry(const std::filesystem::path& configFolder);
 
     const std::filesystem::path& file() const { return file_; }
 

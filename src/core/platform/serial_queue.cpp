@@ -37,7 +37,7 @@ struct SerialQueue::State {
     // Queues the cancel handler of a source just marked cancelled. Caller holds `mutex`.
     void queueCancelLocked(const std::shared_ptr<ReadSource::Impl>& source) {
         std::erase(sources, source);
-        tasks.push_back([source] {
+        tasks.emplace_back([source] {
             auto handler = std::move(source->onCancel);
             source->onCancel = nullptr;
             source->onEvent = nullptr;

@@ -44,7 +44,7 @@ std::filesystem::path SettingsStore::standardLocation() {
     return base / "peakwell" / "defaults.json";
 }
 
-void SettingsStore::store(const std::string& key, SettingsValue value) {
+void SettingsStore::store(const std::string& key, const SettingsValue& value) {
     memory_.set(key, value);
     if (!file_) return;
     auto problem = SettingsFile(*file_).store(key, value, memory_);

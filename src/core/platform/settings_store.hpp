@@ -70,7 +70,7 @@ public:
 private:
     struct Flush;
 
-    void store(const std::string& key, SettingsValue value);
+    void store(const std::string& key, const SettingsValue& value);
     void report(std::optional<std::string> problem) const;
     void flushInBackground();
 

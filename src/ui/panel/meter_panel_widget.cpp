@@ -126,7 +126,7 @@ void MeterPanelWidget::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A translucent window's region arrives cleared: the fixed layer is
     // copied in as it is, and the values are drawn over it.
-    const QRegion dirty = event->region();
+    const QRegion& dirty = event->region();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : dirty) {
         painter.drawImage(QRectF(rect), fixedLayer_,

@@ -66,7 +66,7 @@ qreal lineAscent(const QString& text, const QFont& font) {
         layout.endLayout();
         return QFontMetricsF(font).ascent();
     }
-    line.setLineWidth(std::numeric_limits<int>::max() / 4);
+    line.setLineWidth(std::numeric_limits<int>::max() / 4.0);
     layout.endLayout();
     return line.ascent();
 }

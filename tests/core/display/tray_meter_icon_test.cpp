@@ -41,7 +41,8 @@ TEST(TrayMeterIcon, LaysOutWholePixelBarsThatFitTheIcon) {
 
 TEST(TrayMeterIcon, NeighboursSharingABarShowTheLoudestOfThem) {
     std::vector<Channel> bank;
-    for (int i = 0; i < 8; ++i) bank.emplace_back(0.1 * i, i == 3 ? std::optional<double>(0.95) : std::nullopt);
+    bank.reserve(8);
+for (int i = 0; i < 8; ++i) bank.emplace_back(0.1 * i, i == 3 ? std::optional<double>(0.95) : std::nullopt);
     const auto row = rowOf({bank});
     TrayMeterIcon::Layout layout;
     layout.barsPerBank = {3};

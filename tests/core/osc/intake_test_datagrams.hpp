@@ -21,7 +21,7 @@ inline Bytes datagram(std::string address, std::vector<OSCArgument> arguments = 
 }
 
 // A bundle (time tag "immediately") holding the given packets in order.
-inline Bytes bundle(std::vector<Bytes> elements) { return OSCPacket::bundle(elements); }
+inline Bytes bundle(const std::vector<Bytes>& elements) { return OSCPacket::bundle(elements); }
 
 inline OSCMessage message(std::string address, std::vector<OSCArgument> arguments) {
     return OSCMessage{std::move(address), std::move(arguments)};

@@ -152,7 +152,7 @@ TEST(OSCPacketCaptureRulesTest, QuotedStringsEscapeAndCutByCharacters) {
     std::string wide;
     for (int i = 0; i < 70; ++i) wide += "\u4E2D";
     const OSCMessage message{"/n", {wide}};
-    EXPECT_EQ(OSCPacketCapture::observation("/n", message), "/n  s \"" + wide.substr(0, 64 * 3) + "\"");
+    EXPECT_EQ(OSCPacketCapture::observation("/n", message), "/n  s \"" + wide.substr(0, std::size_t{64} * 3) + "\"");
 }
 
 TEST(OSCPacketCaptureRulesTest, TextsAreCutByWhatAReaderSeesAsOneCharacter) {

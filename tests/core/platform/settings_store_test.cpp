@@ -87,10 +87,11 @@ pid_t startChild(const std::string& mode, const std::vector<std::pair<std::strin
     }
     entries.push_back("PEAKWELL_SETTINGS_CHILD=" + mode);
     for (const auto& [name, value] : environment) {
-        if (!value.empty()) entries.push_back(name + "=" + value);
+        if (!value.empty()) entries.push_back(std::string(name).append("=").append(value));
     }
     std::vector<char*> envp;
-    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.reserve(entries.size());
+for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     std::string self = fs::read_symlink("/proc/self/exe").string();

@@ -112,7 +112,8 @@ TEST(SettingsStoreWriters, TwoWritersKilledAtRandomKeepEveryAcknowledgedValue) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::unique_ptr<Writer>> writers;
-        for (const auto& [key, first] : next) writers.push_back(std::make_unique<Writer>(file, key, first));
+        writers.reserve(next.size());
+for (const auto& [key, first] : next) writers.push_back(std::make_unique<Writer>(file, key, first));
         if (random() % 2 == 1) std::swap(writers[0], writers[1]);  // which one is killed first
         for (auto& writer : writers) ASSERT_TRUE(writer->waitUntilLoaded()) << writer->key();
 

@@ -255,14 +255,14 @@ TEST(MeterWindowHitTest, EdgeZonesShrinkWithSmallWindows) {
 class RecordingDelegate final : public MeterWindowDelegate {
 public:
     std::vector<std::string> calls;
-    void windowDidMove() override { calls.push_back("move"); }
-    void windowWillClose() override { calls.push_back("close"); }
+    void windowDidMove() override { calls.emplace_back("move"); }
+    void windowWillClose() override { calls.emplace_back("close"); }
     Size windowWillResize(Size proposed) override {
-        calls.push_back("will resize");
+        calls.emplace_back("will resize");
         return {proposed.width / 2, proposed.height / 2};
     }
-    void windowDidResize() override { calls.push_back("resize"); }
-    void windowDidChangeScreen() override { calls.push_back("screen"); }
+    void windowDidResize() override { calls.emplace_back("resize"); }
+    void windowDidChangeScreen() override { calls.emplace_back("screen"); }
 };
 
 TEST_F(MeterWindowFixture, NotificationsReachTheDelegateOnceAttached) {

@@ -30,7 +30,7 @@ TEST(StartAtLoginCommand, SwitchesOnReportsAndSwitchesOff) {
 
 TEST(StartAtLoginCommand, FailsWithStatusOneAndAMessage) {
     testing::TemporaryFolder folder;
-    const fs::path config = folder.path();
+    const fs::path& config = folder.path();
     std::ofstream(config / "autostart") << "a file where the folder belongs";
 
     struct Case {

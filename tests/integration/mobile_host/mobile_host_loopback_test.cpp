@@ -196,7 +196,8 @@ protected:
 TEST_F(MobileHostLoopbackTest, EightPeersAreServedAndANinthIsClosedUntilOneLeaves) {
     startHost();
     std::vector<std::unique_ptr<TestPeer>> peers;
-    for (int i = 0; i < 8; ++i) peers.push_back(connectReadingPeer());
+    peers.reserve(8);
+for (int i = 0; i < 8; ++i) peers.push_back(connectReadingPeer());
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(peers.begin(), peers.end(), [](auto& peer) { return !peer->lines.empty(); });
     }));

@@ -46,7 +46,8 @@ TEST(SerialQueueTest, RunsTasksInOrderOnItsOwnThreadOneAtATime) {
     const auto caller = std::this_thread::get_id();
 
     std::vector<std::thread> submitters;
-    for (int t = 0; t < 4; ++t) {
+    submitters.reserve(4);
+for (int t = 0; t < 4; ++t) {
         submitters.emplace_back([&, t] {
             for (int i = 0; i < 250; ++i) {
                 queue.async([&, t, i] {

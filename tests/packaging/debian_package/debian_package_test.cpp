@@ -63,7 +63,7 @@ std::string packageOwning(const std::string& library) {
         const auto owner = runTool("dpkg", {"-S", path});
         if (owner.succeeded() && !owner.lines.empty()) {
             const std::string& line = owner.lines.front();
-            return line.substr(0, line.find_first_of(":"));
+            return line.substr(0, line.find_first_of(':'));
         }
     }
     return {};

@@ -43,7 +43,7 @@ TEST_F(InstalledFilesTest, HoldsTheProgramsTheLauncherEntryIconsMetadataAndManua
     for (const int size : kIconSizes) {
         expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/peakwell.png");
     }
-    expected.push_back("share/icons/hicolor/scalable/apps/peakwell.svg");
+    expected.emplace_back("share/icons/hicolor/scalable/apps/peakwell.svg");
     for (const auto& program : kPrograms) expected.push_back("share/man/man1/" + program + ".1.gz");
     ASSERT_FALSE(metainfo().empty()) << "no single file in share/metainfo";
     expected.push_back(fs::relative(metainfo(), tree.prefix()).string());

@@ -17,7 +17,7 @@ InstalledTree::InstalledTree() : prefix_(folder_.path() / "prefix") {
 }
 
 fs::path InstalledTree::scratch(const std::string& name) const {
-    const fs::path path = folder_.path() / name;
+    fs::path path = folder_.path() / name;
     fs::create_directories(path);
     return path;
 }

@@ -19,7 +19,7 @@ void fourInputs(SettingsStore& s) {
 // Opens the context popover with a right click on the first input strip;
 // answers the tree once its rows are on the bus.
 AccessibleTree openPopover(const ScreenReaderSession& reader) {
-    const AccessibleTree panel =
+    AccessibleTree panel =
         reader.readUntil([](const AccessibleTree& tree) { return tree.shownNamed("Input channel 1").has_value(); });
     const auto strip = panel.shownNamed("Input channel 1");
     EXPECT_TRUE(strip && strip->rect) << "no strip to click";
@@ -228,7 +228,8 @@ TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
                                    [](const AccessibleNode& node) { return !node.has("showing"); }),
                     parts.end());
         std::vector<std::string> names;
-        for (const auto& part : parts) names.push_back(part.name);
+        names.reserve(parts.size());
+for (const auto& part : parts) names.push_back(part.name);
         EXPECT_EQ(names, (std::vector<std::string>{"Viewer Opacity", localeCase.full, "Viewer Opacity", "30%",
                                                    "Reset to 100%"}));
         ScreenReaderSession::print(std::string("opacity page, ") + localeCase.locale, parts);

@@ -116,7 +116,8 @@ std::vector<std::pair<std::string, std::string>> ScreenReaderSession::listenToDe
 
 std::vector<std::string> ScreenReaderSession::transcript(const std::vector<AccessibleNode>& nodes) {
     std::vector<std::string> lines;
-    for (const auto& node : nodes) lines.push_back(node.spoken());
+    lines.reserve(nodes.size());
+for (const auto& node : nodes) lines.push_back(node.spoken());
     return lines;
 }
 

@@ -47,7 +47,7 @@ MeterWindowSession::MeterWindowSession(Setup setup)
     std::vector<std::string> mixerArguments{"--port", std::to_string(listenPort_), "--incoming-port",
                                             std::to_string(mixerPort_), "--inputs", "24", "--playbacks", "24",
                                             "--outputs", "24", "--stereo", "none", "--device", deviceName};
-    if (!setup_.movingLevels) mixerArguments.push_back("--fixed-levels");
+    if (!setup_.movingLevels) mixerArguments.emplace_back("--fixed-levels");
     mixer_ = std::make_unique<ChildProcess>(builtExecutable("peakwell-sim"), mixerArguments);
     // Its first line says it is taking requests.
     if (!mixer_->readLine(std::chrono::seconds(5))) ADD_FAILURE() << "the stand-in mixer did not start";

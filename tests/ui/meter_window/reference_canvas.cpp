@@ -303,9 +303,9 @@ ReferenceCanvas::Comparison ReferenceCanvas::compare(const QImage& shot, double 
     std::vector<int> perFeature(features_.size() + 1, 0);
     if (shot.width() != width_ || shot.height() != height_) {
         result.mismatchCount = 1;
-        result.byFeature.push_back({"size " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
+        result.byFeature.emplace_back("size " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
                                         " instead of " + std::to_string(width_) + "x" + std::to_string(height_),
-                                    1});
+                                    1);
         return result;
     }
     auto expectedAt = [this](int x, int y) { return expected(x, y); };
@@ -337,7 +337,7 @@ ReferenceCanvas::Comparison ReferenceCanvas::compare(const QImage& shot, double 
             }
             if (matches) continue;
             ++result.mismatchCount;
-            ++perFeature[static_cast<std::size_t>(p.feature + 1)];
+            ++perFeature[static_cast<std::size_t>(p.feature) + 1];
             if (result.firstMismatches.size() < 8) {
                 result.firstMismatches.push_back({x, y, expected, actual,
                                                   p.feature >= 0 ? features_[static_cast<std::size_t>(p.feature)]
@@ -346,7 +346,7 @@ ReferenceCanvas::Comparison ReferenceCanvas::compare(const QImage& shot, double 
         }
     }
     for (std::size_t i = 0; i < perFeature.size(); ++i) {
-        if (perFeature[i] > 0) result.byFeature.push_back({i == 0 ? "outside the panel" : features_[i - 1], perFeature[i]});
+        if (perFeature[i] > 0) result.byFeature.emplace_back(i == 0 ? "outside the panel" : features_[i - 1], perFeature[i]);
     }
     return result;
 }
