@@ -6,7 +6,7 @@
 
 #include "core/connection/connection_text.hpp"
 #include "core/meters/meter_model.hpp"
-#include "core/osc/osc_udp_listener.hpp"
+#include "core/platform/ipv4_host_text.hpp"
 
 namespace peakwell {
 namespace {
@@ -142,11 +142,11 @@ std::optional<std::string> ConnectionSettingsController::validationMessage() con
     const auto listenPort = parsePort(listenText);
     const auto sendPort = parsePort(sendText);
 
-    if (!OSCUDPListener::isValidHost(host)) return "Enter the IPv4 address of the Mac running TotalMix FX.";
+    if (!ipv4_host_text::isValid(host)) return "Enter the IPv4 address of the Mac running TotalMix FX.";
     if (!listenText.empty() && !listenPort) return "Enter a receive port from 1 to 65535.";
     if (!sendText.empty() && !sendPort) return "Enter a TotalMix incoming port from 1 to 65535.";
     if (!listenPort) return "Enter the outgoing port shown in TotalMix FX.";
-    if (OSCUDPListener::isLoopbackHost(host) && sendPort && *listenPort == *sendPort) {
+    if (ipv4_host_text::isLoopback(host) && sendPort && *listenPort == *sendPort) {
         return "Use different ports for the viewer and TotalMix FX on this Mac.";
     }
     if (!parseFaderSubmix(*faderSubmixDraft)) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/connection/connection_help_language.hpp"
-#include "core/connection/connection_preferences.hpp"
 #include "core/connection/connection_settings_window.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/published.hpp"

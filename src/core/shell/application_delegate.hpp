@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "core/connection/connection_preferences.hpp"
 #include "core/connection/connection_settings_controller.hpp"
+#include "core/meters/meter_feed.hpp"
+#include "core/meters/meter_model.hpp"
 #include "core/mobile/mobile_meter_frame.hpp"
 #include "core/mobile/mobile_meter_host.hpp"
 #include "core/mobile/mobile_meter_transport.hpp"
-#include "core/meters/meter_feed.hpp"
-#include "core/meters/meter_model.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/osc/osc_receive_monitor.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
