@@ -14,6 +14,7 @@
 #include "core/platform/cancellable.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/published.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 
 namespace peakwell {
@@ -46,10 +47,10 @@ public:
     };
 
     // Settings keys.
-    static constexpr const char* hostKey = "totalMixHost";
-    static constexpr const char* listenPortKey = "totalMixListenPort";
-    static constexpr const char* sendPortKey = "totalMixSendPort";
-    static constexpr const char* faderSubmixKey = "totalMixFaderSubmix";
+    static constexpr const char* hostKey = settings_keys::totalMixHost.key;
+    static constexpr const char* listenPortKey = settings_keys::totalMixListenPort.key;
+    static constexpr const char* sendPortKey = settings_keys::totalMixSendPort.key;
+    static constexpr const char* faderSubmixKey = settings_keys::totalMixFaderSubmix.key;
 
     static constexpr Size helpContentSize{476, 440};
     static constexpr Size settingsContentSize{476, 510};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/meters/meter_text_widths.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/published.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/text_metrics.hpp"
 
@@ -67,18 +67,18 @@ public:
     static constexpr double maximumViewerOpacity = 1.0;
 
     // Settings keys.
-    static constexpr const char* channelsKeyPrefix = "channels.";
-    static constexpr const char* visibleGroupsKey = "visibleChannelGroups";
-    static constexpr const char* pinnedKey = "pinned";
-    static constexpr const char* viewerOpacityKey = "viewerOpacity";
+    static constexpr const char* visibleGroupsKey = settings_keys::visibleChannelGroups.key;
+    static constexpr const char* pinnedKey = settings_keys::pinned.key;
+    static constexpr const char* viewerOpacityKey = settings_keys::viewerOpacity.key;
     // "channels." followed by the group's raw value.
-    static std::string channelsKey(ChannelGroup group);
+    static const char* channelsKey(ChannelGroup group);
 
     // Reads the persisted choices from `defaults` (writes nothing) and
     // measures the readout and channel-number widths once with `metrics`.
-    MeterModel(std::shared_ptr<SettingsStore> defaults, const TextMetrics& metrics);
+    // The store must outlive the model.
+    MeterModel(SettingsStore& defaults, const TextMetrics& metrics);
     // The same with widths measured beforehand.
-    MeterModel(std::shared_ptr<SettingsStore> defaults, MeterTextWidths widths);
+    MeterModel(SettingsStore& defaults, MeterTextWidths widths);
     MeterModel(const MeterModel&) = delete;
     MeterModel& operator=(const MeterModel&) = delete;
 
@@ -125,8 +125,6 @@ public:
     // The visible group whose reported frame contains the point (left and top
     // edges inclusive, right and bottom exclusive); the first in list order.
     std::optional<ChannelGroup> group(Point point) const;
-
-    const std::shared_ptr<SettingsStore>& defaults() const { return defaults_; }
 
     // ---- Measured widths ----
     const MeterTextWidths& textWidths() const { return textWidths_; }
@@ -180,7 +178,7 @@ private:
     Published<double> stackedHeightThreshold_;
     Published<bool> pinned_;
     Published<double> appliedViewerOpacity_;
-    std::shared_ptr<SettingsStore> defaults_;
+    SettingsStore& defaults_;
     MeterTextWidths textWidths_;
 };
 

@@ -13,6 +13,7 @@
 #include "core/mobile/mobile_meter_transport.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 
 namespace peakwell {
@@ -34,7 +35,7 @@ public:
     using StartListener = std::function<void(MobileMeterListener&)>;
     using Log = std::function<void(const std::string& line)>;
 
-    static constexpr const char* sharingKey = "sharesMobileMeters";
+    static constexpr const char* sharingKey = settings_keys::sharesMobileMeters.key;
     static constexpr const char* serviceName = "Peakwell";
     static constexpr std::size_t maximumPeers = 8;
     static constexpr int firstRetrySeconds = 1;

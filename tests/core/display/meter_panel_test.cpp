@@ -20,7 +20,7 @@ const FixedAdvanceTextMetrics kMetrics{0.6};
 
 class MeterPanelTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
     MeterModel model{store, kMetrics};
     ReadingsMap readings;
     MeterFeed::MotionMap motion;

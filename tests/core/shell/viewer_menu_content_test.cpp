@@ -42,7 +42,8 @@ protected:
     }
 
     VirtualMainLoop loop;
-    std::unique_ptr<MeterModel> model = shell_test::makeModel();
+    SettingsStore defaults;
+    std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
     std::shared_ptr<OSCReceiveMonitor> monitor =
         OSCReceiveMonitor::create(loop, std::make_shared<shell_test::SilentListener>());
     std::vector<std::string> log;
