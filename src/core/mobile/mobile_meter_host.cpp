@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/mobile/mobile_meter_protocol.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
 
 namespace peakwell {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mobile/mobile_meter_frame.hpp"
 #include "core/mobile/mobile_meter_transport.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
 #include "core/platform/settings_keys.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mobile/mobile_meter_protocol.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "support/fake_mobile_transport.hpp"
