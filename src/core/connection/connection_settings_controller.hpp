@@ -64,6 +64,10 @@ public:
     ConnectionSettingsController& operator=(const ConnectionSettingsController&) = delete;
     ~ConnectionSettingsController();
 
+    // The preferences as stored in `defaults`, with the defaults for absent
+    // keys and stored values clamped (the load every controller starts from);
+    // needs no controller.
+    static ConnectionPreferences loadPreferences(const SettingsStore& defaults);
     // A port text: white space around it is ignored; an optional "+", then
     // decimal digits for 1 ... 65535. Anything else, and 0, is no port.
     static std::optional<std::uint16_t> parsePort(std::string_view text);

@@ -10,8 +10,8 @@ namespace {
 
 static_assert(MeterModel::compactPaddingReduction == MeterModel::panelPadding * 0.15);
 
-MeterModel::Selection loadSelection(const SettingsStore& defaults) {
-    MeterModel::Selection selection;
+ChannelCounts loadSelection(const SettingsStore& defaults) {
+    ChannelCounts selection;
     for (const auto group : channel_group::allCases) {
         int count = MeterModel::defaultChannelCount;
         const auto stored = defaults.objectForKey(MeterModel::channelsKey(group));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/meters/channel_counts.hpp"
 #include "core/meters/channel_group.hpp"
 #include "core/meters/channel_range.hpp"
 #include "core/meters/meter_reading.hpp"
@@ -31,8 +31,6 @@ namespace peakwell {
 // Main thread only.
 class MeterModel {
 public:
-    using Selection = std::map<ChannelGroup, int>;
-
     // ---- Layout constants (points) ----
     static constexpr int channelsPerBank = 8;
     static constexpr int displayLimit = 24;
@@ -86,7 +84,7 @@ public:
 
     // ---- Persisted choices ----
     // How many channels of each group are shown, 1 … 24 (every group has an entry).
-    const Published<Selection>& selected() const { return selected_; }
+    const Published<ChannelCounts>& selected() const { return selected_; }
     // The groups shown, always in canonical order.
     const Published<std::vector<ChannelGroup>>& visibleGroups() const { return visibleGroups_; }
     // Whether the meter window floats above other windows.
@@ -172,7 +170,7 @@ private:
     ObjectWillChange objectWillChange_;
     std::vector<Rect> controlFrames_;
     std::vector<MeterGroupFrame> meterGroupFrames_;
-    Published<Selection> selected_;
+    Published<ChannelCounts> selected_;
     Published<std::vector<ChannelGroup>> visibleGroups_;
     Published<std::optional<std::string>> deviceName_;
     Published<double> stackedHeightThreshold_;

@@ -44,10 +44,12 @@ public:
     static constexpr double heartbeatAfter = 1.0;
     static constexpr double stalledSendSeconds = 3.0;
 
-    // `currentFrame` is asked whenever a line is to be written (an empty
-    // frame when none is given). `startListener` starts a newly configured
-    // listener (by default: start()). `log` receives the host's single kind
-    // of log line (by default: standard error).
+    // `transport` makes the listeners (by default the program's own: TCP on
+    // every interface, advertised through Avahi). `currentFrame` is asked
+    // whenever a line is to be written (an empty frame when none is given).
+    // `startListener` starts a newly configured listener (by default:
+    // start()). `log` receives the host's single kind of log line (by
+    // default: standard error).
     static std::shared_ptr<MobileMeterHost> create(MainLoop& loop, SettingsStore& settings,
                                                    std::shared_ptr<MobileMeterTransport> transport,
                                                    FrameProvider currentFrame, StartListener startListener = {},

@@ -53,7 +53,7 @@ OSCUDPListener::SocketCalls OSCUDPListener::SocketCalls::system() {
 }
 
 std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationIdentifier, SocketCalls calls) {
-    return std::make_shared<OSCUDPListener>(std::move(applicationIdentifier), std::move(calls));
+    return std::shared_ptr<OSCUDPListener>(new OSCUDPListener(std::move(applicationIdentifier), std::move(calls)));
 }
 
 OSCUDPListener::OSCUDPListener(std::string applicationIdentifier, SocketCalls calls)

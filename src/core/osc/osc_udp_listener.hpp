@@ -96,9 +96,6 @@ public:
     // The queue's label is `applicationIdentifier` followed by ".osc".
     static std::shared_ptr<OSCUDPListener> create(std::string applicationIdentifier = defaultApplicationIdentifier,
                                                   SocketCalls calls = SocketCalls::system());
-
-    explicit OSCUDPListener(std::string applicationIdentifier = defaultApplicationIdentifier,
-                            SocketCalls calls = SocketCalls::system());
     ~OSCUDPListener();
     OSCUDPListener(const OSCUDPListener&) = delete;
     OSCUDPListener& operator=(const OSCUDPListener&) = delete;
@@ -139,6 +136,8 @@ public:
 
 private:
     struct Receiver;
+
+    OSCUDPListener(std::string applicationIdentifier, SocketCalls calls);
 
     void submitStart(Request request);
     static void startPendingRequest(const std::shared_ptr<OSCUDPListener>& self);

@@ -1,6 +1,5 @@
 #include "core/shell/application_delegate.hpp"
 
-#include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
 
@@ -17,7 +16,7 @@ ApplicationDelegate::ApplicationDelegate(MainLoop& loop, SettingsStore& defaults
     : loop_(loop),
       defaults_(defaults),
       model_(defaults_, textWidths),
-      feed_(std::make_shared<MeterFeed>(loop)),
+      feed_(MeterFeed::create(loop)),
       oscMonitor_(OSCReceiveMonitor::create(loop, std::move(services.listener))),
       mobileTransport_(std::move(services.mobileTransport)),
       settingsEnvironment_(std::move(services.settingsEnvironment)) {}
@@ -50,9 +49,8 @@ ConnectionSettingsController& ApplicationDelegate::connectionSettings() {
 
 MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
     if (!mobileMeterHost_) {
-        if (!mobileTransport_) mobileTransport_ = TcpMobileMeterTransport::makeStandard(loop_);
         std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
-        mobileMeterHost_ = MobileMeterHost::create(loop_, defaults_, mobileTransport_,
+        mobileMeterHost_ = MobileMeterHost::create(loop_, defaults_, std::move(mobileTransport_),
                                                    [weak] { return currentMobileFrame(weak); });
     }
     return *mobileMeterHost_;

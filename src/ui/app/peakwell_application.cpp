@@ -125,7 +125,7 @@ void PeakwellApplication::aboutToQuit() {
 // and taking requests on the mixer's incoming port, both from the stored
 // connection. It only ever talks to this computer.
 void PeakwellApplication::startDemoMixer() {
-    const ConnectionPreferences preferences = delegate_->connectionSettings().preferences().get();
+    const ConnectionPreferences preferences = ConnectionSettingsController::loadPreferences(defaults_);
     const QString simulator = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("peakwell-sim"));
     if (!preferences.listenPort) {
         std::fprintf(stderr, "peakwell: --demo needs a receive port in the connection settings\n");

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "core/osc/osc_udp_listener.hpp"
 
@@ -16,6 +17,10 @@ std::uint32_t address(const char* text) {
     EXPECT_EQ(::inet_pton(AF_INET, text, &parsed), 1) << text;
     return parsed.s_addr;
 }
+
+// The queue's handlers hold the listener weakly; one that no shared_ptr
+// owned would never see a datagram, so only create() makes one.
+static_assert(!std::is_constructible_v<OSCUDPListener, std::string, OSCUDPListener::SocketCalls>);
 
 TEST(DefaultHostTest, IsTheConnectionPreferencesDefault) {
     EXPECT_STREQ(OSCUDPListener::defaultHost, "127.0.0.1");

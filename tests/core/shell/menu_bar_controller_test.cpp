@@ -52,7 +52,7 @@ protected:
     VirtualMainLoop loop;
     SettingsStore defaults;
     std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
-    std::shared_ptr<MeterFeed> feed = std::make_shared<MeterFeed>(loop);
+    std::shared_ptr<MeterFeed> feed = MeterFeed::create(loop);
     FakeStatusButton button;
 
     bool viewerVisible = false;

@@ -115,7 +115,7 @@ TEST_F(ViewerMenuContentTest, ChannelPageOffersOneToTwentyFourChannelsWithTheCur
 }
 
 TEST_F(ViewerMenuContentTest, ChoosingAChannelCountSelectsItThenCloses) {
-    auto token = model->selected().stream().dropFirst().sink([this](const MeterModel::Selection& selection) {
+    auto token = model->selected().stream().dropFirst().sink([this](const ChannelCounts& selection) {
         log.push_back("selected " + std::to_string(selection.at(ChannelGroup::input)));
     });
     open(ChannelGroup::input);
