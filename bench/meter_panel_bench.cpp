@@ -19,7 +19,8 @@ namespace {
 using namespace peakwell;
 
 struct PanelScene {
-    MeterModel model{std::make_shared<SettingsStore>(), FixedAdvanceTextMetrics{0.6}};
+    SettingsStore settings;
+    MeterModel model{settings, FixedAdvanceTextMetrics{0.6}};
     ReadingsMap readings;
     MeterFeed::MotionMap motion;
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "thread_cpu_time.hpp"
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 namespace {
 

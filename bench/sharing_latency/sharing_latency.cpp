@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 #include "core/osc/osc_bundle_writer.hpp"
 #include "core/osc/osc_message.hpp"
 

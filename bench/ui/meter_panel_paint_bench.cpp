@@ -76,6 +76,7 @@ double levelAt(int group, int channel, double time) {
 }
 
 struct PaintScene {
+    SettingsStore settings;
     std::unique_ptr<MeterModel> model;
     MeterFeed::MotionMap motion;
     Size size;
@@ -84,7 +85,7 @@ struct PaintScene {
 
     explicit PaintScene(const benchmark::State& state) {
         const ui::QtTextMetrics metrics(fonts());
-        model = std::make_unique<MeterModel>(std::make_shared<SettingsStore>(), MeterTextWidths::measure(metrics));
+        model = std::make_unique<MeterModel>(settings, MeterTextWidths::measure(metrics));
         for (const ChannelGroup group : channel_group::allCases) model->select(MeterModel::displayLimit, group);
         model->setDeviceName("Fireface UFX III (24031234)");
         // The threshold the window's size limits set; only whether the

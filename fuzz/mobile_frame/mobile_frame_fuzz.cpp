@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/mobile/mobile_meter_frame.hpp"
 #include "core/mobile/mobile_meter_transport.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 #include "core/platform/main_loop.hpp"
 
 namespace peakwell::testing {

@@ -67,6 +67,19 @@ TYPED_TEST_P(MainLoopContract, TimersRunInDeadlineOrderAndCancelledOnesNever) {
     EXPECT_EQ(order, "012");
 }
 
+TYPED_TEST_P(MainLoopContract, WorkCancelledByWorkDueBeforeItNeverRuns) {
+    std::string order;
+    Cancellable second;
+    auto first = this->loop.runAfter(0.01, [&] {
+        order += '1';
+        second.cancel();
+    });
+    second = this->loop.runAfter(0.01, [&] { order += '2'; });
+    auto last = this->loop.runAfter(0.03, [&] { order += '3'; });
+    EXPECT_TRUE(this->runUntil([&] { return order.find('3') != std::string::npos; }));
+    EXPECT_EQ(order, "13");
+}
+
 TYPED_TEST_P(MainLoopContract, ATimerIsNotDueBeforeItsDelay) {
     const double start = this->loop.now();
     double ranAt = -1;
@@ -125,6 +138,9 @@ TYPED_TEST_P(MainLoopContract, WatchesDescriptorsUntilTheTokenIsDropped) {
     });
     bool writable = false;
     auto writeWatch = this->loop.watchWritable(fds[1], [&] { writable = true; });
+    // Nothing to read yet: the reader is not called, the writer is.
+    EXPECT_TRUE(this->runUntil([&] { return writable; }));
+    EXPECT_EQ(calls, 0);
     ASSERT_EQ(::write(fds[1], "ping", 4), 4);
     EXPECT_TRUE(this->runUntil([&] { return received == "ping" && writable; }));
 
@@ -139,7 +155,7 @@ TYPED_TEST_P(MainLoopContract, WatchesDescriptorsUntilTheTokenIsDropped) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(MainLoopContract, PostRunsOnALaterTurnInOrder, TimersRunInDeadlineOrderAndCancelledOnesNever,
-                            ATimerIsNotDueBeforeItsDelay, RepeatsUntilCancelledEvenFromItsOwnWork,
+                            WorkCancelledByWorkDueBeforeItNeverRuns, ATimerIsNotDueBeforeItsDelay, RepeatsUntilCancelledEvenFromItsOwnWork,
                             WorkScheduledFromWorkRuns, PostFromAnotherThreadRunsOnTheLoopsThread,
                             WatchesDescriptorsUntilTheTokenIsDropped);
 

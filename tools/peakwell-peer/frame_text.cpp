@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/meters/channel_group.hpp"
-#include "core/mobile/mobile_meter_kind.hpp"
+#include "core/mobile_frame/mobile_meter_kind.hpp"
 
 namespace peakwell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 namespace peakwell {
 

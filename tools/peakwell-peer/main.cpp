@@ -12,10 +12,10 @@
 #include <string>
 #include <variant>
 
+#include "core/mobile_frame/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
+#include "core/mobile_frame/mobile_meter_stream_clock.hpp"
 #include "core/platform/descriptor_write.hpp"
-#include "core/mobile/mobile_meter_frame.hpp"
-#include "core/mobile/mobile_meter_protocol.hpp"
-#include "core/mobile/mobile_meter_stream_clock.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "frame_text.hpp"
 #include "peer_options.hpp"

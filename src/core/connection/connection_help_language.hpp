@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/connection/connection_help_copy.hpp"
+#include "core/platform/settings_keys.hpp"
 
 namespace peakwell {
 
@@ -22,7 +23,7 @@ inline constexpr std::array<ConnectionHelpLanguage, 9> allCases{
     ConnectionHelpLanguage::korean,  ConnectionHelpLanguage::portuguese, ConnectionHelpLanguage::spanish};
 
 // The settings key that holds the code of the language the user picked.
-inline constexpr const char* settingsKey = "connectionHelpLanguage";
+inline constexpr const char* settingsKey = settings_keys::connectionHelpLanguage.key;
 
 // The language code ("en", "zh-Hans", "fr", ...): identity and stored value at once.
 std::string_view rawValue(ConnectionHelpLanguage language);

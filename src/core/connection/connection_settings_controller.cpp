@@ -6,7 +6,7 @@
 
 #include "core/connection/connection_text.hpp"
 #include "core/meters/meter_model.hpp"
-#include "core/osc/osc_udp_listener.hpp"
+#include "core/platform/ipv4_host_text.hpp"
 
 namespace peakwell {
 namespace {
@@ -38,27 +38,6 @@ bool takeSign(std::string_view& text) {
 
 std::string portText(const std::optional<std::uint16_t>& port) { return port ? std::to_string(*port) : std::string(); }
 
-ConnectionPreferences loadPreferences(const SettingsStore& defaults) {
-    using Controller = ConnectionSettingsController;
-    ConnectionPreferences loaded;
-
-    const auto listenText = defaults.stringForKey(Controller::listenPortKey);
-    const auto sendText = defaults.stringForKey(Controller::sendPortKey);
-    if (!listenText && !sendText) {
-        loaded.listenPort = ConnectionPreferences::defaultListenPort;
-        loaded.sendPort = ConnectionPreferences::defaultSendPort;
-    } else {
-        loaded.listenPort = listenText ? Controller::parsePort(*listenText) : ConnectionPreferences::defaultListenPort;
-        loaded.sendPort = sendText ? Controller::parsePort(*sendText) : std::nullopt;
-    }
-
-    const auto storedSubmix = defaults.integerForKey(Controller::faderSubmixKey);
-    loaded.faderSubmix = static_cast<long>(std::clamp<std::int64_t>(storedSubmix, 0, MeterModel::displayLimit - 1));
-
-    loaded.totalMixHost = defaults.stringForKey(Controller::hostKey).value_or(ConnectionPreferences::defaultHost);
-    return loaded;
-}
-
 ConnectionHelpLanguage initialHelpLanguage(const SettingsStore& defaults,
                                            const std::vector<std::string>& preferredLanguages) {
     if (const auto code = defaults.stringForKey(connection_help_language::settingsKey)) {
@@ -83,6 +62,26 @@ ConnectionSettingsController::ConnectionSettingsController(SettingsStore& defaul
 }
 
 ConnectionSettingsController::~ConnectionSettingsController() = default;
+
+ConnectionPreferences ConnectionSettingsController::loadPreferences(const SettingsStore& defaults) {
+    ConnectionPreferences loaded;
+
+    const auto listenText = defaults.stringForKey(listenPortKey);
+    const auto sendText = defaults.stringForKey(sendPortKey);
+    if (!listenText && !sendText) {
+        loaded.listenPort = ConnectionPreferences::defaultListenPort;
+        loaded.sendPort = ConnectionPreferences::defaultSendPort;
+    } else {
+        loaded.listenPort = listenText ? parsePort(*listenText) : ConnectionPreferences::defaultListenPort;
+        loaded.sendPort = sendText ? parsePort(*sendText) : std::nullopt;
+    }
+
+    const auto storedSubmix = defaults.integerForKey(faderSubmixKey);
+    loaded.faderSubmix = static_cast<long>(std::clamp<std::int64_t>(storedSubmix, 0, MeterModel::displayLimit - 1));
+
+    loaded.totalMixHost = defaults.stringForKey(hostKey).value_or(ConnectionPreferences::defaultHost);
+    return loaded;
+}
 
 std::optional<std::uint16_t> ConnectionSettingsController::parsePort(std::string_view text) {
     auto rest = connection_text::trimmed(text);
@@ -142,11 +141,11 @@ std::optional<std::string> ConnectionSettingsController::validationMessage() con
     const auto listenPort = parsePort(listenText);
     const auto sendPort = parsePort(sendText);
 
-    if (!OSCUDPListener::isValidHost(host)) return "Enter the IPv4 address of the Mac running TotalMix FX.";
+    if (!ipv4_host_text::isValid(host)) return "Enter the IPv4 address of the Mac running TotalMix FX.";
     if (!listenText.empty() && !listenPort) return "Enter a receive port from 1 to 65535.";
     if (!sendText.empty() && !sendPort) return "Enter a TotalMix incoming port from 1 to 65535.";
     if (!listenPort) return "Enter the outgoing port shown in TotalMix FX.";
-    if (OSCUDPListener::isLoopbackHost(host) && sendPort && *listenPort == *sendPort) {
+    if (ipv4_host_text::isLoopback(host) && sendPort && *listenPort == *sendPort) {
         return "Use different ports for the viewer and TotalMix FX on this Mac.";
     }
     if (!parseFaderSubmix(*faderSubmixDraft)) {

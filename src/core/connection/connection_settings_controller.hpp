@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "core/connection/connection_help_language.hpp"
-#include "core/connection/connection_preferences.hpp"
 #include "core/connection/connection_settings_window.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/published.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 
 namespace peakwell {
@@ -46,10 +47,10 @@ public:
     };
 
     // Settings keys.
-    static constexpr const char* hostKey = "totalMixHost";
-    static constexpr const char* listenPortKey = "totalMixListenPort";
-    static constexpr const char* sendPortKey = "totalMixSendPort";
-    static constexpr const char* faderSubmixKey = "totalMixFaderSubmix";
+    static constexpr const char* hostKey = settings_keys::totalMixHost.key;
+    static constexpr const char* listenPortKey = settings_keys::totalMixListenPort.key;
+    static constexpr const char* sendPortKey = settings_keys::totalMixSendPort.key;
+    static constexpr const char* faderSubmixKey = settings_keys::totalMixFaderSubmix.key;
 
     static constexpr Size helpContentSize{476, 440};
     static constexpr Size settingsContentSize{476, 510};
@@ -63,6 +64,10 @@ public:
     ConnectionSettingsController& operator=(const ConnectionSettingsController&) = delete;
     ~ConnectionSettingsController();
 
+    // The preferences as stored in `defaults`, with the defaults for absent
+    // keys and stored values clamped (the load every controller starts from);
+    // needs no controller.
+    static ConnectionPreferences loadPreferences(const SettingsStore& defaults);
     // A port text: white space around it is ignored; an optional "+", then
     // decimal digits for 1 ... 65535. Anything else, and 0, is no port.
     static std::optional<std::uint16_t> parsePort(std::string_view text);

@@ -4,6 +4,8 @@
 
 namespace peakwell {
 
+std::shared_ptr<MeterFeed> MeterFeed::create(MainLoop& loop) { return std::shared_ptr<MeterFeed>(new MeterFeed(loop)); }
+
 MeterFeed::MeterFeed(MainLoop& loop) : loop_(loop), readings_(objectWillChange_, ReadingsMap{}) {}
 
 void MeterFeed::update(ReadingsMap readings) {

@@ -17,8 +17,10 @@ namespace peakwell {
 // value changed. One expiry task on the main loop clears motion that has
 // run out, however many faders move.
 //
-// Create it with std::make_shared (the expiry task refers back weakly).
-// Main thread only; the loop's clock is the uptime clock.
+// Made only through create(): the expiry task refers back weakly, so a feed
+// that no shared_ptr owned would never end a fader's motion. Main thread
+// only; the loop's clock is the uptime clock, and the loop must outlive the
+// feed.
 class MeterFeed : public std::enable_shared_from_this<MeterFeed> {
 public:
     // Per group, channel index → uptime instant until which its fader moves.
@@ -26,7 +28,7 @@ public:
 
     static constexpr double faderMotionSeconds = 0.25;
 
-    explicit MeterFeed(MainLoop& loop);
+    static std::shared_ptr<MeterFeed> create(MainLoop& loop);
     MeterFeed(const MeterFeed&) = delete;
     MeterFeed& operator=(const MeterFeed&) = delete;
 
@@ -44,6 +46,7 @@ public:
     bool hasPendingMotionExpiry() const { return motionExpiry_.active(); }
 
 private:
+    explicit MeterFeed(MainLoop& loop);
     void scheduleMotionExpiry();
     void expireMotion();
 

@@ -10,12 +10,8 @@ namespace {
 
 static_assert(MeterModel::compactPaddingReduction == MeterModel::panelPadding * 0.15);
 
-std::shared_ptr<SettingsStore> orInMemory(std::shared_ptr<SettingsStore> defaults) {
-    return defaults ? std::move(defaults) : std::make_shared<SettingsStore>();
-}
-
-MeterModel::Selection loadSelection(const SettingsStore& defaults) {
-    MeterModel::Selection selection;
+ChannelCounts loadSelection(const SettingsStore& defaults) {
+    ChannelCounts selection;
     for (const auto group : channel_group::allCases) {
         int count = MeterModel::defaultChannelCount;
         const auto stored = defaults.objectForKey(MeterModel::channelsKey(group));
@@ -58,27 +54,32 @@ int ceilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
 
 }  // namespace
 
-std::string MeterModel::channelsKey(ChannelGroup group) {
-    return std::string(channelsKeyPrefix) + std::string(channel_group::rawValue(group));
+const char* MeterModel::channelsKey(ChannelGroup group) {
+    switch (group) {
+        case ChannelGroup::input: return settings_keys::inputChannels.key;
+        case ChannelGroup::playback: return settings_keys::playbackChannels.key;
+        case ChannelGroup::output: return settings_keys::outputChannels.key;
+    }
+    return settings_keys::inputChannels.key;
 }
 
-MeterModel::MeterModel(std::shared_ptr<SettingsStore> defaults, const TextMetrics& metrics)
-    : MeterModel(std::move(defaults), MeterTextWidths::measure(metrics)) {}
+MeterModel::MeterModel(SettingsStore& defaults, const TextMetrics& metrics)
+    : MeterModel(defaults, MeterTextWidths::measure(metrics)) {}
 
-MeterModel::MeterModel(std::shared_ptr<SettingsStore> defaults, MeterTextWidths widths)
+MeterModel::MeterModel(SettingsStore& defaults, MeterTextWidths widths)
     : selected_(objectWillChange_, {}),
       visibleGroups_(objectWillChange_, {}),
       deviceName_(objectWillChange_, std::nullopt),
       stackedHeightThreshold_(objectWillChange_, std::numeric_limits<double>::infinity()),
       pinned_(objectWillChange_, false),
       appliedViewerOpacity_(objectWillChange_, 1.0),
-      defaults_(orInMemory(std::move(defaults))),
+      defaults_(defaults),
       textWidths_(widths) {
     // Nobody can observe the model yet, so these assignments notify no one.
-    selected_.set(loadSelection(*defaults_));
-    visibleGroups_.set(loadVisibleGroups(*defaults_));
-    pinned_.set(defaults_->boolForKey(pinnedKey));
-    appliedViewerOpacity_.set(loadOpacity(*defaults_));
+    selected_.set(loadSelection(defaults_));
+    visibleGroups_.set(loadVisibleGroups(defaults_));
+    pinned_.set(defaults_.boolForKey(pinnedKey));
+    appliedViewerOpacity_.set(loadOpacity(defaults_));
 }
 
 // ---- Choices ----
@@ -94,7 +95,7 @@ void MeterModel::select(int count, ChannelGroup group) {
     auto selection = selected_.get();
     selection[group] = count;
     selected_.set(std::move(selection));
-    defaults_->setInteger(channelsKey(group), count);
+    defaults_.setInteger(channelsKey(group), count);
 }
 
 bool MeterModel::isVisible(ChannelGroup group) const {
@@ -113,19 +114,19 @@ void MeterModel::setVisible(bool visible, ChannelGroup group) {
         rawValues.emplace_back(channel_group::rawValue(candidate));
     }
     visibleGroups_.set(std::move(groups));
-    defaults_->setObject(visibleGroupsKey, rawValues);
+    defaults_.setObject(visibleGroupsKey, rawValues);
 }
 
 void MeterModel::setPinned(bool pinned) {
     pinned_.set(pinned);
-    defaults_->setBool(pinnedKey, pinned);
+    defaults_.setBool(pinnedKey, pinned);
 }
 
 void MeterModel::setViewerOpacity(double opacity) {
     const double clamped = clampOpacity(opacity);
     if (clamped == appliedViewerOpacity_.get()) return;
     appliedViewerOpacity_.set(clamped);
-    defaults_->setDouble(viewerOpacityKey, clamped);
+    defaults_.setDouble(viewerOpacityKey, clamped);
 }
 
 std::optional<ChannelGroup> MeterModel::group(Point point) const {

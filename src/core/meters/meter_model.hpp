@@ -1,17 +1,17 @@
 #pragma once
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/meters/channel_counts.hpp"
 #include "core/meters/channel_group.hpp"
 #include "core/meters/channel_range.hpp"
 #include "core/meters/meter_reading.hpp"
 #include "core/meters/meter_text_widths.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/published.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/text_metrics.hpp"
 
@@ -31,8 +31,6 @@ namespace peakwell {
 // Main thread only.
 class MeterModel {
 public:
-    using Selection = std::map<ChannelGroup, int>;
-
     // ---- Layout constants (points) ----
     static constexpr int channelsPerBank = 8;
     static constexpr int displayLimit = 24;
@@ -67,18 +65,18 @@ public:
     static constexpr double maximumViewerOpacity = 1.0;
 
     // Settings keys.
-    static constexpr const char* channelsKeyPrefix = "channels.";
-    static constexpr const char* visibleGroupsKey = "visibleChannelGroups";
-    static constexpr const char* pinnedKey = "pinned";
-    static constexpr const char* viewerOpacityKey = "viewerOpacity";
+    static constexpr const char* visibleGroupsKey = settings_keys::visibleChannelGroups.key;
+    static constexpr const char* pinnedKey = settings_keys::pinned.key;
+    static constexpr const char* viewerOpacityKey = settings_keys::viewerOpacity.key;
     // "channels." followed by the group's raw value.
-    static std::string channelsKey(ChannelGroup group);
+    static const char* channelsKey(ChannelGroup group);
 
     // Reads the persisted choices from `defaults` (writes nothing) and
     // measures the readout and channel-number widths once with `metrics`.
-    MeterModel(std::shared_ptr<SettingsStore> defaults, const TextMetrics& metrics);
+    // The store must outlive the model.
+    MeterModel(SettingsStore& defaults, const TextMetrics& metrics);
     // The same with widths measured beforehand.
-    MeterModel(std::shared_ptr<SettingsStore> defaults, MeterTextWidths widths);
+    MeterModel(SettingsStore& defaults, MeterTextWidths widths);
     MeterModel(const MeterModel&) = delete;
     MeterModel& operator=(const MeterModel&) = delete;
 
@@ -86,7 +84,7 @@ public:
 
     // ---- Persisted choices ----
     // How many channels of each group are shown, 1 … 24 (every group has an entry).
-    const Published<Selection>& selected() const { return selected_; }
+    const Published<ChannelCounts>& selected() const { return selected_; }
     // The groups shown, always in canonical order.
     const Published<std::vector<ChannelGroup>>& visibleGroups() const { return visibleGroups_; }
     // Whether the meter window floats above other windows.
@@ -125,8 +123,6 @@ public:
     // The visible group whose reported frame contains the point (left and top
     // edges inclusive, right and bottom exclusive); the first in list order.
     std::optional<ChannelGroup> group(Point point) const;
-
-    const std::shared_ptr<SettingsStore>& defaults() const { return defaults_; }
 
     // ---- Measured widths ----
     const MeterTextWidths& textWidths() const { return textWidths_; }
@@ -174,13 +170,13 @@ private:
     ObjectWillChange objectWillChange_;
     std::vector<Rect> controlFrames_;
     std::vector<MeterGroupFrame> meterGroupFrames_;
-    Published<Selection> selected_;
+    Published<ChannelCounts> selected_;
     Published<std::vector<ChannelGroup>> visibleGroups_;
     Published<std::optional<std::string>> deviceName_;
     Published<double> stackedHeightThreshold_;
     Published<bool> pinned_;
     Published<double> appliedViewerOpacity_;
-    std::shared_ptr<SettingsStore> defaults_;
+    SettingsStore& defaults_;
     MeterTextWidths textWidths_;
 };
 

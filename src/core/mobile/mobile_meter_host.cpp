@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/mobile/mobile_meter_protocol.hpp"
+#include "core/mobile/tcp_mobile_meter_transport.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
 
 namespace peakwell {
 
@@ -13,6 +14,7 @@ std::shared_ptr<MobileMeterHost> MobileMeterHost::create(MainLoop& loop, Setting
                                                          std::shared_ptr<MobileMeterTransport> transport,
                                                          FrameProvider currentFrame, StartListener startListener,
                                                          Log log) {
+    if (!transport) transport = TcpMobileMeterTransport::makeStandard(loop);
     return std::shared_ptr<MobileMeterHost>(new MobileMeterHost(loop, settings, std::move(transport),
                                                                 std::move(currentFrame), std::move(startListener),
                                                                 std::move(log)));
@@ -86,8 +88,7 @@ std::vector<MobileMeterHost::PeerStatus> MobileMeterHost::peerStatuses() const {
 // MARK: - Listener
 
 void MobileMeterHost::startNetwork() {
-    auto made = transport_ ? transport_->makeListener()
-                           : MobileMeterTransport::ListenerResult(std::string("no network transport"));
+    auto made = transport_->makeListener();
     if (auto* error = std::get_if<std::string>(&made)) {
         logFailure(*error);
         scheduleListenerRetry();

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/mobile/mobile_meter_frame.hpp"
 #include "core/mobile/mobile_meter_transport.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 
 namespace peakwell {
@@ -34,7 +35,7 @@ public:
     using StartListener = std::function<void(MobileMeterListener&)>;
     using Log = std::function<void(const std::string& line)>;
 
-    static constexpr const char* sharingKey = "sharesMobileMeters";
+    static constexpr const char* sharingKey = settings_keys::sharesMobileMeters.key;
     static constexpr const char* serviceName = "Peakwell";
     static constexpr std::size_t maximumPeers = 8;
     static constexpr int firstRetrySeconds = 1;
@@ -43,10 +44,12 @@ public:
     static constexpr double heartbeatAfter = 1.0;
     static constexpr double stalledSendSeconds = 3.0;
 
-    // `currentFrame` is asked whenever a line is to be written (an empty
-    // frame when none is given). `startListener` starts a newly configured
-    // listener (by default: start()). `log` receives the host's single kind
-    // of log line (by default: standard error).
+    // `transport` makes the listeners (by default the program's own: TCP on
+    // every interface, advertised through Avahi). `currentFrame` is asked
+    // whenever a line is to be written (an empty frame when none is given).
+    // `startListener` starts a newly configured listener (by default:
+    // start()). `log` receives the host's single kind of log line (by
+    // default: standard error).
     static std::shared_ptr<MobileMeterHost> create(MainLoop& loop, SettingsStore& settings,
                                                    std::shared_ptr<MobileMeterTransport> transport,
                                                    FrameProvider currentFrame, StartListener startListener = {},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/osc/osc_text.hpp"
+#include "core/platform/utf8_text.hpp"
 
 namespace peakwell {
 
@@ -108,7 +109,7 @@ void GlobalOSCMeters::apply(std::string_view address, const Argument& argument, 
 }
 
 void GlobalOSCMeters::receiveDevice(std::string_view text, double now) {
-    const std::string_view name = osc_text::trimmed(text);
+    const std::string_view name = utf8_text::trimmed(text);
     if (name.empty()) return;
     expire(now);
     if (deviceName_ && *deviceName_ != name) {

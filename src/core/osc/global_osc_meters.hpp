@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/meters/channel_counts.hpp"
 #include "core/meters/channel_group.hpp"
 #include "core/meters/meter_reading.hpp"
 #include "core/osc/osc_fader_request.hpp"
@@ -13,8 +14,6 @@
 
 namespace peakwell {
 
-// Channel counts per group: how many channels of each group are shown.
-using ChannelCounts = std::map<ChannelGroup, int>;
 // Group -> left channel of a pair -> whether it is linked with the next one.
 using StereoSettings = std::map<ChannelGroup, std::map<int, bool>>;
 

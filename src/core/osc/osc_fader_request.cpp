@@ -1,8 +1,8 @@
 #include "core/osc/osc_fader_request.hpp"
 
-#include <arpa/inet.h>
-
 #include <utility>
+
+#include "core/platform/ipv4_host_text.hpp"
 
 namespace peakwell {
 
@@ -50,8 +50,7 @@ OSCMessage OSCFaderRequest::message(std::string address) {
 }
 
 bool OSCFaderRequest::reachesOwnSocket(std::uint16_t totalMixPort, std::uint16_t boundPort, std::uint32_t hostAddress) {
-    const std::uint32_t host = ntohl(hostAddress);
-    return totalMixPort == boundPort && (host >> 24) == 127;
+    return totalMixPort == boundPort && ipv4_host_text::isLoopbackAddress(hostAddress);
 }
 
 const char* OSCFaderRequest::groupWord(ChannelGroup group) {

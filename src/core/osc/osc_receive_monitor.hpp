@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/connection/connection_preferences.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/meters/meter_reading.hpp"
 #include "core/osc/global_osc_meters.hpp"
 #include "core/osc/osc_packet_capture.hpp"

@@ -10,10 +10,6 @@ namespace peakwell::osc_text {
 // Small text helpers of the OSC intake. Texts are UTF-8 (the codec refuses
 // anything else).
 
-// The text without leading and trailing white space and line breaks (ASCII
-// and Unicode spaces, U+0085, U+2028, U+2029).
-std::string_view trimmed(std::string_view text);
-
 // The first `count` characters of the text (all of it when shorter), where a
 // character is what a reader sees as one: a grapheme cluster (a letter with
 // its combining accents, a flag, an emoji sequence, CR LF), found with ICU's

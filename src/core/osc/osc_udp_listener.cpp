@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +11,7 @@
 
 #include "core/osc/osc_fader_request.hpp"
 #include "core/osc/osc_packet.hpp"
-#include "core/osc/osc_text.hpp"
+#include "core/platform/ipv4_host_text.hpp"
 #include "core/platform/serial_queue.hpp"
 
 namespace peakwell {
@@ -33,28 +31,6 @@ std::string systemErrorText(int error) {
 }
 
 std::string failureText(const std::string& step, int error) { return step + " failed. " + systemErrorText(error); }
-
-std::uint8_t firstOctet(std::uint32_t networkOrderAddress) {
-    return static_cast<std::uint8_t>(ntohl(networkOrderAddress) >> 24);
-}
-
-// Whether some local interface broadcasts to `address`. When the interfaces
-// cannot be listed, nothing counts as a broadcast address.
-bool isInterfaceBroadcastAddress(std::uint32_t address) {
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0) return false;
-    bool found = false;
-    for (const ifaddrs* entry = interfaces; entry != nullptr && !found; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_BROADCAST) == 0) continue;
-        const sockaddr* broadcast = entry->ifa_broadaddr;
-        if (broadcast == nullptr || broadcast->sa_family != AF_INET) continue;
-        sockaddr_in ipv4;
-        std::memcpy(&ipv4, broadcast, sizeof ipv4);
-        found = ipv4.sin_addr.s_addr == address;
-    }
-    ::freeifaddrs(interfaces);
-    return found;
-}
 
 }  // namespace
 
@@ -77,7 +53,7 @@ OSCUDPListener::SocketCalls OSCUDPListener::SocketCalls::system() {
 }
 
 std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationIdentifier, SocketCalls calls) {
-    return std::make_shared<OSCUDPListener>(std::move(applicationIdentifier), std::move(calls));
+    return std::shared_ptr<OSCUDPListener>(new OSCUDPListener(std::move(applicationIdentifier), std::move(calls)));
 }
 
 OSCUDPListener::OSCUDPListener(std::string applicationIdentifier, SocketCalls calls)
@@ -141,7 +117,7 @@ void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& 
         self->report(request.onState, State::failed("A UDP port between 1 and 65535 is required."));
         return;
     }
-    const auto host = hostAddress(request.totalMixHost);
+    const auto host = ipv4_host_text::address(request.totalMixHost);
     if (!host) {
         self->report(request.onState, State::failed("Enter a valid IPv4 address for the TotalMix FX host."));
         return;
@@ -239,27 +215,8 @@ void OSCUDPListener::performOnQueue(std::function<void()> work) { queue_->async(
 
 const std::string& OSCUDPListener::queueLabel() const { return label_; }
 
-std::optional<std::uint32_t> OSCUDPListener::hostAddress(std::string_view host) {
-    const std::string_view text = osc_text::trimmed(host);
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    const std::string terminated(text);
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, terminated.c_str(), &parsed) != 1) return std::nullopt;
-    const std::uint8_t first = firstOctet(parsed.s_addr);
-    if (first == 0 || first >= 224) return std::nullopt;
-    if (isInterfaceBroadcastAddress(parsed.s_addr)) return std::nullopt;
-    return parsed.s_addr;
-}
-
-bool OSCUDPListener::isValidHost(std::string_view host) { return hostAddress(host).has_value(); }
-
-bool OSCUDPListener::isLoopbackHost(std::string_view host) {
-    const auto address = hostAddress(host);
-    return address && firstOctet(*address) == 127;
-}
-
 std::uint32_t OSCUDPListener::bindAddress(std::uint32_t hostAddress) {
-    return firstOctet(hostAddress) == 127 ? htonl(INADDR_LOOPBACK) : htonl(INADDR_ANY);
+    return ipv4_host_text::isLoopbackAddress(hostAddress) ? htonl(INADDR_LOOPBACK) : htonl(INADDR_ANY);
 }
 
 std::optional<sockaddr_in> OSCUDPListener::requestDestination(std::uint32_t hostAddress, std::uint16_t boundPort,

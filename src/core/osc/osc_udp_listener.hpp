@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/osc/connection_preferences.hpp"
+
 namespace peakwell {
 
 class SerialQueue;
@@ -33,9 +35,8 @@ struct OSCFaderRequest;
 // late event. Releasing it closes the socket and joins the queue's thread.
 class OSCUDPListener : public std::enable_shared_from_this<OSCUDPListener> {
 public:
-    // The mixer host used when none is given, and the default of the
-    // connection preferences.
-    static constexpr const char* defaultHost = "127.0.0.1";
+    // The mixer host used when none is given: the connection preferences' default.
+    static constexpr const char* defaultHost = ConnectionPreferences::defaultHost;
     // The identifier the queue label is built from ("peakwell" + ".osc").
     static constexpr const char* defaultApplicationIdentifier = "peakwell";
     // The largest UDP payload over IPv4; the size of the one receive buffer.
@@ -95,9 +96,6 @@ public:
     // The queue's label is `applicationIdentifier` followed by ".osc".
     static std::shared_ptr<OSCUDPListener> create(std::string applicationIdentifier = defaultApplicationIdentifier,
                                                   SocketCalls calls = SocketCalls::system());
-
-    explicit OSCUDPListener(std::string applicationIdentifier = defaultApplicationIdentifier,
-                            SocketCalls calls = SocketCalls::system());
     ~OSCUDPListener();
     OSCUDPListener(const OSCUDPListener&) = delete;
     OSCUDPListener& operator=(const OSCUDPListener&) = delete;
@@ -125,16 +123,8 @@ public:
     // The queue's label ("peakwell.osc").
     const std::string& queueLabel() const;
 
-    // The host text to its IPv4 address in network byte order (as inet_pton
-    // stores it), or nothing. Leading and trailing white space and line
-    // breaks are ignored; only a dotted IPv4 address is accepted; 0.x.x.x,
-    // multicast, the reserved range, 255.255.255.255 and the broadcast
-    // address of any local interface are refused.
-    static std::optional<std::uint32_t> hostAddress(std::string_view host);
-    // True when hostAddress() accepts the text.
-    static bool isValidHost(std::string_view host);
-    // True when hostAddress() accepts the text and its first octet is 127.
-    static bool isLoopbackHost(std::string_view host);
+    // The mixer host's text is read with the IPv4 host text rules
+    // (core/platform/ipv4_host_text.hpp); a start with a text they refuse fails.
     // The local address the socket binds for a mixer address (network byte
     // order): 127.0.0.1 for a loopback mixer, the wildcard 0.0.0.0 otherwise.
     static std::uint32_t bindAddress(std::uint32_t hostAddress);
@@ -146,6 +136,8 @@ public:
 
 private:
     struct Receiver;
+
+    OSCUDPListener(std::string applicationIdentifier, SocketCalls calls);
 
     void submitStart(Request request);
     static void startPendingRequest(const std::shared_ptr<OSCUDPListener>& self);

@@ -1,24 +1,22 @@
 #include "core/shell/application_delegate.hpp"
 
-#include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
 
 namespace peakwell {
 
-std::shared_ptr<ApplicationDelegate> ApplicationDelegate::create(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
+std::shared_ptr<ApplicationDelegate> ApplicationDelegate::create(MainLoop& loop, SettingsStore& defaults,
                                                                  const MeterTextWidths& textWidths, Services services) {
-    return std::shared_ptr<ApplicationDelegate>(
-        new ApplicationDelegate(loop, std::move(defaults), textWidths, std::move(services)));
+    return std::shared_ptr<ApplicationDelegate>(new ApplicationDelegate(loop, defaults, textWidths, std::move(services)));
 }
 
 // The model, the feed and the monitor, in that order, and nothing else.
-ApplicationDelegate::ApplicationDelegate(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
-                                         const MeterTextWidths& textWidths, Services services)
+ApplicationDelegate::ApplicationDelegate(MainLoop& loop, SettingsStore& defaults, const MeterTextWidths& textWidths,
+                                         Services services)
     : loop_(loop),
-      defaults_(std::move(defaults)),
+      defaults_(defaults),
       model_(defaults_, textWidths),
-      feed_(std::make_shared<MeterFeed>(loop)),
+      feed_(MeterFeed::create(loop)),
       oscMonitor_(OSCReceiveMonitor::create(loop, std::move(services.listener))),
       mobileTransport_(std::move(services.mobileTransport)),
       settingsEnvironment_(std::move(services.settingsEnvironment)) {}
@@ -38,7 +36,7 @@ ConnectionSettingsController& ApplicationDelegate::connectionSettings() {
     if (!connectionSettings_) {
         std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
         connectionSettings_ = std::make_unique<ConnectionSettingsController>(
-            *defaults_, [weak](const ConnectionPreferences& preferences) {
+            defaults_, [weak](const ConnectionPreferences& preferences) {
                 auto self = weak.lock();
                 if (!self) return;
                 self->updateOSCChannelCounts();
@@ -51,9 +49,8 @@ ConnectionSettingsController& ApplicationDelegate::connectionSettings() {
 
 MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
     if (!mobileMeterHost_) {
-        if (!mobileTransport_) mobileTransport_ = TcpMobileMeterTransport::makeStandard(loop_);
         std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
-        mobileMeterHost_ = MobileMeterHost::create(loop_, *defaults_, mobileTransport_,
+        mobileMeterHost_ = MobileMeterHost::create(loop_, defaults_, std::move(mobileTransport_),
                                                    [weak] { return currentMobileFrame(weak); });
     }
     return *mobileMeterHost_;
@@ -155,7 +152,7 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
             {visible.midX() - frame.width / 2, visible.midY() - frame.height / 2, frame.width, frame.height}, false);
     }
 
-    saved_window_frame::restore(window, *defaults_, [weak](const DisplayScreen& target) {
+    saved_window_frame::restore(window, defaults_, [weak](const DisplayScreen& target) {
         if (auto self = weak.lock()) self->applySizeLimits(target);
     });
 
@@ -176,9 +173,9 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
 }
 
 void ApplicationDelegate::showFirstLaunchHelp() {
-    if (defaults_->boolForKey(connectionHelpShownKey)) return;
-    defaults_->setBool(connectionHelpShownKey, true);
-    if (!defaults_->objectForKey(viewerWindowVisibleKey)) connectionSettings().showHelp();
+    if (defaults_.boolForKey(connectionHelpShownKey)) return;
+    defaults_.setBool(connectionHelpShownKey, true);
+    if (!defaults_.objectForKey(viewerWindowVisibleKey)) connectionSettings().showHelp();
 }
 
 void ApplicationDelegate::subscribeWindow() {
@@ -247,7 +244,7 @@ void ApplicationDelegate::applySizeLimits(const std::optional<DisplayScreen>& sc
 }
 
 void ApplicationDelegate::saveFrame() {
-    if (window_) saved_window_frame::save(*window_, *defaults_);
+    if (window_) saved_window_frame::save(*window_, defaults_);
 }
 
 void ApplicationDelegate::updateOSCChannelCounts() {

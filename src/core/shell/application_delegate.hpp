@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "core/connection/connection_preferences.hpp"
 #include "core/connection/connection_settings_controller.hpp"
-#include "core/mobile/mobile_meter_frame.hpp"
-#include "core/mobile/mobile_meter_host.hpp"
-#include "core/mobile/mobile_meter_transport.hpp"
 #include "core/meters/meter_feed.hpp"
 #include "core/meters/meter_model.hpp"
+#include "core/mobile/mobile_meter_host.hpp"
+#include "core/mobile/mobile_meter_transport.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/osc/osc_receive_monitor.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/shell/menu_bar_controller.hpp"
 #include "core/shell/meter_window.hpp"
@@ -35,9 +36,9 @@ namespace peakwell {
 class ApplicationDelegate final : public MeterWindowDelegate,
                                   public std::enable_shared_from_this<ApplicationDelegate> {
 public:
-    static constexpr const char* connectionHelpShownKey = "hasShownConnectionHelp";
+    static constexpr const char* connectionHelpShownKey = settings_keys::hasShownConnectionHelp.key;
     // Only its presence is read: it keeps the first-launch help closed.
-    static constexpr const char* viewerWindowVisibleKey = "viewerWindowVisible";
+    static constexpr const char* viewerWindowVisibleKey = settings_keys::viewerWindowVisible.key;
     // The content size of a new meter window.
     static constexpr Size initialWindowSize{360, 230};
     // The status text when the delegate is gone.
@@ -52,7 +53,9 @@ public:
         ConnectionSettingsController::Environment settingsEnvironment;
     };
 
-    static std::shared_ptr<ApplicationDelegate> create(MainLoop& loop, std::shared_ptr<SettingsStore> defaults,
+    // The loop and the settings store belong to the application and must
+    // outlive the delegate; every part that keeps settings is handed this store.
+    static std::shared_ptr<ApplicationDelegate> create(MainLoop& loop, SettingsStore& defaults,
                                                        const MeterTextWidths& textWidths, Services services = {});
     ~ApplicationDelegate() override;
     ApplicationDelegate(const ApplicationDelegate&) = delete;
@@ -61,7 +64,7 @@ public:
     MeterModel& model() { return model_; }
     const std::shared_ptr<MeterFeed>& feed() const { return feed_; }
     const std::shared_ptr<OSCReceiveMonitor>& oscMonitor() const { return oscMonitor_; }
-    SettingsStore& defaults() const { return *defaults_; }
+    SettingsStore& defaults() const { return defaults_; }
     // Created on first use; owns the stored connection preferences.
     ConnectionSettingsController& connectionSettings();
     // Created on first use; shares the meters with companion apps.
@@ -118,7 +121,7 @@ public:
     void updateOSCChannelCounts();
 
 private:
-    ApplicationDelegate(MainLoop& loop, std::shared_ptr<SettingsStore> defaults, const MeterTextWidths& textWidths,
+    ApplicationDelegate(MainLoop& loop, SettingsStore& defaults, const MeterTextWidths& textWidths,
                         Services services);
     void refreshLimits();
     void subscribeWindow();
@@ -126,7 +129,7 @@ private:
     void showFirstLaunchHelp();
 
     MainLoop& loop_;
-    std::shared_ptr<SettingsStore> defaults_;
+    SettingsStore& defaults_;
     MeterModel model_;
     std::shared_ptr<MeterFeed> feed_;
     std::shared_ptr<OSCReceiveMonitor> oscMonitor_;

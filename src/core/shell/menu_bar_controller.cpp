@@ -7,22 +7,23 @@
 namespace peakwell {
 
 std::shared_ptr<MenuBarController> MenuBarController::create(MainLoop& loop, MeterModel& model,
-                                                             std::shared_ptr<MeterFeed> feed,
+                                                             std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
                                                              MenuBarStatusButton* button, Callbacks callbacks) {
     std::shared_ptr<MenuBarController> controller(
-        new MenuBarController(model, std::move(feed), button, std::move(callbacks)));
+        new MenuBarController(model, std::move(feed), defaults, button, std::move(callbacks)));
     controller->updateImage(controller->feed_->readings().get());
     controller->subscribe(loop);
     return controller;
 }
 
-MenuBarController::MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed,
+MenuBarController::MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
                                      MenuBarStatusButton* button, Callbacks callbacks)
     : model_(model),
       feed_(std::move(feed)),
+      defaults_(defaults),
       button_(button),
       callbacks_(std::move(callbacks)),
-      showsLiveMeters_(readShowsLiveMeters(*model.defaults())) {}
+      showsLiveMeters_(readShowsLiveMeters(defaults)) {}
 
 void MenuBarController::subscribe(MainLoop& loop) {
     std::weak_ptr<MenuBarController> weak = weak_from_this();
@@ -83,7 +84,7 @@ void MenuBarController::toggleViewerAction() {
 
 void MenuBarController::toggleLiveMeters() {
     showsLiveMeters_ = !showsLiveMeters_;
-    model_.defaults()->setBool(showsLiveMetersKey, showsLiveMeters_);
+    defaults_.setBool(showsLiveMetersKey, showsLiveMeters_);
     updateImage(feed_->readings().get());
 }
 

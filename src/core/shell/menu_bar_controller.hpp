@@ -10,6 +10,7 @@
 #include "core/meters/meter_model.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/subject.hpp"
 #include "core/shell/menu_bar_menu.hpp"
@@ -32,12 +33,13 @@ namespace peakwell {
 // Knows nothing of the window or the mobile host: the application hands
 // it callbacks for those. The toolkit's tray is the `button` and forwards
 // the menu's actions. Create it with create() (subscriptions refer back
-// weakly). Main thread only; the model and the button must outlive it.
+// weakly). Main thread only; the model, the settings store and the button
+// must outlive it.
 class MenuBarController : public std::enable_shared_from_this<MenuBarController> {
 public:
     // Whether the item shows live meters (a boolean; missing or any other
     // type: on). Written on every toggle.
-    static constexpr const char* showsLiveMetersKey = "menuBarShowsLiveMeters";
+    static constexpr const char* showsLiveMetersKey = settings_keys::menuBarShowsLiveMeters.key;
     // Readings redraw the image at most once per interval (seconds).
     static constexpr double readingsInterval = 0.05;
     // The tooltip and accessible name when the application has no name.
@@ -56,12 +58,11 @@ public:
         std::function<void()> terminateApplication;
     };
 
-    // Reads the live-meter choice from the model's settings store, draws the
-    // first image at once and subscribes. Without a button (no tray)
-    // nothing is ever drawn.
+    // Reads the live-meter choice from `defaults`, draws the first image at
+    // once and subscribes. Without a button (no tray) nothing is ever drawn.
     static std::shared_ptr<MenuBarController> create(MainLoop& loop, MeterModel& model,
-                                                     std::shared_ptr<MeterFeed> feed, MenuBarStatusButton* button,
-                                                     Callbacks callbacks);
+                                                     std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
+                                                     MenuBarStatusButton* button, Callbacks callbacks);
     MenuBarController(const MenuBarController&) = delete;
     MenuBarController& operator=(const MenuBarController&) = delete;
 
@@ -92,14 +93,15 @@ public:
     static std::string toolTip(const std::optional<std::string>& applicationName);
 
 private:
-    MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed, MenuBarStatusButton* button,
-                      Callbacks callbacks);
+    MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
+                      MenuBarStatusButton* button, Callbacks callbacks);
     void subscribe(MainLoop& loop);
     bool liveMode() const { return showsLiveMeters_ && !model_.visibleGroups().get().empty(); }
     void updateImage(const ReadingsMap& readings);
 
     MeterModel& model_;
     std::shared_ptr<MeterFeed> feed_;
+    SettingsStore& defaults_;
     MenuBarStatusButton* button_;
     Callbacks callbacks_;
     Subject<Unit> screenChanges_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/platform/geometry.hpp"
+#include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/shell/display_screen.hpp"
 #include "core/shell/meter_window_delegate.hpp"
@@ -26,9 +27,9 @@ namespace peakwell {
 // carries out. Main thread only.
 class MeterWindow {
 public:
-    static constexpr const char* configuredFrameKey = "meterWindowConfiguredFrame";
-    static constexpr const char* configuredSizeKey = "meterWindowConfiguredSize";
-    static constexpr const char* horizontalMaximumKey = "meterWindowUsesHorizontalMaximum";
+    static constexpr const char* configuredFrameKey = settings_keys::meterWindowConfiguredFrame.key;
+    static constexpr const char* configuredSizeKey = settings_keys::meterWindowConfiguredSize.key;
+    static constexpr const char* horizontalMaximumKey = settings_keys::meterWindowUsesHorizontalMaximum.key;
 
     // Edge zones of the hit test (points).
     static constexpr double leftZone = 6;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/platform/settings_keys.hpp"
 #include "core/shell/display_screen.hpp"
 
 namespace peakwell {
@@ -14,7 +15,7 @@ class SettingsStore;
 // under "meterWindowFrame".
 namespace saved_window_frame {
 
-inline constexpr const char* key = "meterWindowFrame";
+inline constexpr const char* key = settings_keys::meterWindowFrame.key;
 
 // Stores the window's frame, unless its size lies outside the limits in force.
 void save(const MeterWindow& window, SettingsStore& defaults);

@@ -36,7 +36,7 @@ double logicalDpi() {
 
 PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
     : options_(options),
-      defaults_(std::make_shared<SettingsStore>(SettingsStore::standardLocation())),
+      defaults_(SettingsStore::standardLocation()),
       fonts_(logicalDpi()) {
     const QtTextMetrics metrics(fonts_);
     ApplicationDelegate::Services services;
@@ -64,7 +64,7 @@ void PeakwellApplication::launch() {
     const Size initial = ApplicationDelegate::initialWindowSize;
     windowWidget_->resize(static_cast<int>(initial.width), static_cast<int>(initial.height));
     panel_ = new MeterPanelWidget(delegate_->model(), *delegate_->feed(), fonts_);
-    window_ = std::make_unique<MeterWindow>(windowWidget_->surface(), *defaults_);
+    window_ = std::make_unique<MeterWindow>(windowWidget_->surface(), defaults_);
     windowWidget_->attach(*window_, *panel_);
     window_->terminateApplication = [] { endProgram(); };
     windowWidget_->winId();  // the native window exists from here on, so its screen is known
@@ -82,7 +82,7 @@ void PeakwellApplication::launch() {
             [this] { delegate_->connectionSettings().showSettings(); });
 
     delegate_->launch(*window_, windowWidget_->surface(), [this] {
-        trayItem_ = new TrayItem(loop_, delegate_->model(), delegate_->feed(), fonts_,
+        trayItem_ = new TrayItem(loop_, delegate_->model(), delegate_->feed(), defaults_, fonts_,
                                  delegate_->menuBarCallbacks([] { endProgram(); }), this);
     });
     watchScreens();
@@ -125,7 +125,7 @@ void PeakwellApplication::aboutToQuit() {
 // and taking requests on the mixer's incoming port, both from the stored
 // connection. It only ever talks to this computer.
 void PeakwellApplication::startDemoMixer() {
-    const ConnectionPreferences preferences = delegate_->connectionSettings().preferences().get();
+    const ConnectionPreferences preferences = ConnectionSettingsController::loadPreferences(defaults_);
     const QString simulator = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("peakwell-sim"));
     if (!preferences.listenPort) {
         std::fprintf(stderr, "peakwell: --demo needs a receive port in the connection settings\n");

@@ -44,7 +44,7 @@ private:
     void aboutToQuit();
 
     LaunchOptions options_;
-    std::shared_ptr<SettingsStore> defaults_;
+    SettingsStore defaults_;
     QtMainLoop loop_;
     FontCatalog fonts_;
     std::shared_ptr<ApplicationDelegate> delegate_;

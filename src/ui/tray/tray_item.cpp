@@ -36,11 +36,12 @@ QString title(std::string_view text) { return QString::fromUtf8(text.data(), sta
 
 }  // namespace
 
-TrayItem::TrayItem(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed> feed, const FontCatalog& fonts,
-                   MenuBarController::Callbacks callbacks, QObject* parent)
+TrayItem::TrayItem(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
+                   const FontCatalog& fonts, MenuBarController::Callbacks callbacks, QObject* parent)
     : QObject(parent),
       loop_(loop),
       model_(model),
+      defaults_(defaults),
       feed_(std::move(feed)),
       fonts_(fonts),
       callbacks_(std::move(callbacks)) {
@@ -83,7 +84,7 @@ void TrayItem::start() {
             menu_->popup(geometry.isValid() ? geometry.bottomLeft() : QCursor::pos());
         }
     });
-    controller_ = MenuBarController::create(loop_, model_, feed_, this, callbacks_);
+    controller_ = MenuBarController::create(loop_, model_, feed_, defaults_, this, callbacks_);
     trayIcon_->show();
     // The tray tells the icon's size only once the icon is in it.
     QTimer::singleShot(0, this, &TrayItem::screenParametersDidChange);

@@ -39,8 +39,8 @@ public:
     // Creates the controller once a tray is there: at once, or after
     // retrying for a while; without any tray the program runs on and says
     // so once on standard error.
-    TrayItem(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed> feed, const FontCatalog& fonts,
-             MenuBarController::Callbacks callbacks, QObject* parent = nullptr);
+    TrayItem(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
+             const FontCatalog& fonts, MenuBarController::Callbacks callbacks, QObject* parent = nullptr);
     ~TrayItem() override;
 
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
@@ -74,6 +74,7 @@ private:
 
     MainLoop& loop_;
     MeterModel& model_;
+    SettingsStore& defaults_;
     std::shared_ptr<MeterFeed> feed_;
     const FontCatalog& fonts_;
     MenuBarController::Callbacks callbacks_;

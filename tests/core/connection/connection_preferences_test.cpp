@@ -1,4 +1,4 @@
-#include "core/connection/connection_preferences.hpp"
+#include "core/osc/connection_preferences.hpp"
 
 #include <gtest/gtest.h>
 

@@ -131,6 +131,8 @@ TEST_F(ConnectionSettingsControllerTest, LoadRules) {
         put(Controller::sendPortKey, test.stored.send);
         put(Controller::faderSubmixKey, test.stored.submix);
         put(Controller::hostKey, test.stored.host);
+        // The same load without a controller, as the application's demo mixer reads it.
+        EXPECT_EQ(Controller::loadPreferences(store), test.expected);
         const auto controller = make();
         EXPECT_EQ(*controller->preferences(), test.expected);
         EXPECT_EQ(*controller->statusMessage(),

@@ -26,7 +26,8 @@ MeterReading reading(std::optional<double> level, std::optional<double> peak = s
 MenuBarMeterRow singleBar(Channel channel) { return MenuBarMeterRow({{channel}}, 22, 1, kDark); }
 
 TEST(MenuBarMeterRowTest, BuildsOneBankPerVisibleGroupFromItsColumns) {
-    MeterModel model(std::make_shared<SettingsStore>(), kMetrics);
+    SettingsStore store;
+    MeterModel model(store, kMetrics);
     model.select(12, ChannelGroup::input);
     model.select(2, ChannelGroup::playback);
     model.setVisible(false, ChannelGroup::output);

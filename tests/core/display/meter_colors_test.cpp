@@ -75,7 +75,8 @@ DisplayList scaleDrawing() { return MeterScale{6}.draw({27, 218}); }
 // The worked default panel, 267 × 230 with full readouts, side by side or
 // stacked, with a device name.
 MeterPanelPicture panel(bool stacked) {
-    MeterModel model(std::make_shared<SettingsStore>(), kMetrics);
+    SettingsStore store;
+    MeterModel model(store, kMetrics);
     model.setDeviceName("UFX III");
     if (stacked) model.setStackedHeightThreshold(0);
     return MeterPanel::compose(model, {}, {}, stacked ? Size{300, 400} : Size{267, 230});

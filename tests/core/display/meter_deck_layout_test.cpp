@@ -16,12 +16,12 @@ const FixedAdvanceTextMetrics kMetrics{0.6};
 class MeterDeckLayoutTest : public ::testing::Test {
 protected:
     MeterModel& model(std::vector<std::string> visible = {"Input", "Playback", "Output"}) {
-        store->setObject("visibleChannelGroups", visible);
+        store.setObject("visibleChannelGroups", visible);
         model_ = std::make_unique<MeterModel>(store, kMetrics);
         return *model_;
     }
 
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
 
 private:
     std::unique_ptr<MeterModel> model_;

@@ -20,7 +20,7 @@ const FixedAdvanceTextMetrics kMetrics{0.6};
 
 class MeterPanelTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
     MeterModel model{store, kMetrics};
     ReadingsMap readings;
     MeterFeed::MotionMap motion;
@@ -304,7 +304,7 @@ TEST_F(MeterPanelTest, StripsCarryTheirReadingsMotionAndTheLayoutsDetail) {
 
 TEST_F(MeterPanelTest, ComposingFromTheFeedUsesItsReadingsAndMotion) {
     VirtualMainLoop loop;
-    auto feed = std::make_shared<MeterFeed>(loop);
+    auto feed = MeterFeed::create(loop);
     ReadingsMap first;
     first[G::output][1] = MeterReading{-3, -3, -10.0, 0};
     feed->update(first);

@@ -17,7 +17,7 @@ const FixedAdvanceTextMetrics kMetrics{0.6};
 
 class PanelAccessibleElementTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
     MeterModel model{store, kMetrics};
     ReadingsMap readings;
     MeterFeed::MotionMap motion;

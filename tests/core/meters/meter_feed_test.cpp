@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "core/platform/virtual_main_loop.hpp"
 
@@ -11,6 +12,10 @@ namespace peakwell {
 namespace {
 
 using G = ChannelGroup;
+
+// A feed that no shared_ptr owns would have no weak self for its expiry task
+// and never end a fader's motion, so only create() makes one.
+static_assert(!std::is_constructible_v<MeterFeed, MainLoop&>);
 
 MeterReading withFader(std::optional<double> fader, std::optional<double> level = std::nullopt) {
     return MeterReading{level, level, fader, 0};
@@ -26,7 +31,7 @@ protected:
     int takeNotifications() { return std::exchange(willChange, 0); }
 
     VirtualMainLoop loop{1000.0};
-    std::shared_ptr<MeterFeed> feed = std::make_shared<MeterFeed>(loop);
+    std::shared_ptr<MeterFeed> feed = MeterFeed::create(loop);
     int willChange = 0;
 
 private:
@@ -100,7 +105,7 @@ TEST_F(MeterFeedTest, ALostFaderStopsMotionAtOnceAndCancelsTheTask) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VirtualMainLoop caseLoop;
-        auto caseFeed = std::make_shared<MeterFeed>(caseLoop);
+        auto caseFeed = MeterFeed::create(caseLoop);
         caseFeed->update({{G::playback, {{4, withFader(0)}}}});
         caseFeed->update({{G::playback, {{4, withFader(-1)}}}});
         ASSERT_TRUE(caseFeed->isFaderMoving(G::playback, 4));
@@ -187,7 +192,7 @@ TEST_F(MeterFeedTest, ReadingsStreamStartsWithTheCurrentMap) {
 TEST(MeterFeed, APendingTaskOutlivesItsFeedHarmlessly) {
     VirtualMainLoop loop;
     int runs = 0;
-    auto feed = std::make_shared<MeterFeed>(loop);
+    auto feed = MeterFeed::create(loop);
     auto token = feed->objectWillChange().subscribe([&] { ++runs; });
     feed->update({{G::input, {{0, withFader(0)}}}});
     feed->update({{G::input, {{0, withFader(1)}}}});

@@ -19,7 +19,7 @@ class MeterModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<MeterModel> makeModel() { return std::make_unique<MeterModel>(store, kMetrics); }
 
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
 };
 
 std::vector<G> groups(std::initializer_list<G> list) { return list; }
@@ -76,17 +76,27 @@ TEST_F(MeterModelTest, StoredChannelCountsAreClampedOrIgnored) {
         {std::int64_t{24}, 24}, {std::string("5"), 2},  {3.0, 2},              {true, 2},
     };
     for (const auto& c : cases) {
-        auto caseStore = std::make_shared<SettingsStore>();
+        SettingsStore caseStore;
         std::visit([&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::int64_t>) caseStore->setInteger("channels.Output", value);
-            else if constexpr (std::is_same_v<T, double>) caseStore->setDouble("channels.Output", value);
-            else if constexpr (std::is_same_v<T, bool>) caseStore->setBool("channels.Output", value);
-            else caseStore->setObject("channels.Output", value);
+            if constexpr (std::is_same_v<T, std::int64_t>) caseStore.setInteger("channels.Output", value);
+            else if constexpr (std::is_same_v<T, double>) caseStore.setDouble("channels.Output", value);
+            else if constexpr (std::is_same_v<T, bool>) caseStore.setBool("channels.Output", value);
+            else caseStore.setObject("channels.Output", value);
         }, c.stored);
         MeterModel model(caseStore, kMetrics);
         EXPECT_EQ(model.count(G::output), c.expected) << c.stored.index();
         EXPECT_EQ(model.count(G::input), 2);
+    }
+}
+
+TEST_F(MeterModelTest, EachGroupsCountIsStoredUnderChannelsDotItsName) {
+    auto model = makeModel();
+    int count = 3;
+    for (const G group : channel_group::allCases) {
+        model->select(++count, group);
+        EXPECT_EQ(store.objectForKey("channels." + std::string(channel_group::rawValue(group))),
+                  SettingsValue(std::int64_t{count}));
     }
 }
 
@@ -99,12 +109,12 @@ TEST_F(MeterModelTest, SelectStoresValidCountsAndRefusesOthers) {
     model->select(25, G::input);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(model->count(G::input), 2);
-    EXPECT_FALSE(store->objectForKey("channels.Input"));
+    EXPECT_FALSE(store.objectForKey("channels.Input"));
 
     model->select(12, G::input);
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(model->count(G::input), 12);
-    EXPECT_EQ(store->objectForKey("channels.Input"), SettingsValue(std::int64_t{12}));
+    EXPECT_EQ(store.objectForKey("channels.Input"), SettingsValue(std::int64_t{12}));
 
     model->select(12, G::input);  // the same count still notifies
     EXPECT_EQ(notified, 2);
@@ -113,13 +123,13 @@ TEST_F(MeterModelTest, SelectStoresValidCountsAndRefusesOthers) {
 }
 
 TEST_F(MeterModelTest, StoredVisibleGroupsAreFilteredToCanonicalOrder) {
-    store->setObject("visibleChannelGroups", std::vector<std::string>{"Output", "Input", "Input", "Mains"});
+    store.setObject("visibleChannelGroups", std::vector<std::string>{"Output", "Input", "Input", "Mains"});
     EXPECT_EQ(makeModel()->visibleGroups().get(), groups({G::input, G::output}));
 
-    store->setObject("visibleChannelGroups", std::vector<std::string>{});
+    store.setObject("visibleChannelGroups", std::vector<std::string>{});
     EXPECT_TRUE(makeModel()->visibleGroups()->empty());
 
-    store->setObject("visibleChannelGroups", std::string("Input"));  // not a list: absent
+    store.setObject("visibleChannelGroups", std::string("Input"));  // not a list: absent
     EXPECT_EQ(makeModel()->visibleGroups()->size(), 3u);
 }
 
@@ -130,16 +140,16 @@ TEST_F(MeterModelTest, SetVisibleStoresTheNewListAndAllowsHidingEverything) {
 
     model->setVisible(true, G::playback);  // already visible
     EXPECT_EQ(notified, 0);
-    EXPECT_FALSE(store->objectForKey("visibleChannelGroups"));
+    EXPECT_FALSE(store.objectForKey("visibleChannelGroups"));
 
     model->setVisible(false, G::playback);
     EXPECT_EQ(model->visibleGroups().get(), groups({G::input, G::output}));
-    EXPECT_EQ(store->stringArrayForKey("visibleChannelGroups"), (std::vector<std::string>{"Input", "Output"}));
+    EXPECT_EQ(store.stringArrayForKey("visibleChannelGroups"), (std::vector<std::string>{"Input", "Output"}));
 
     model->setVisible(false, G::input);
     model->setVisible(false, G::output);
     EXPECT_TRUE(model->visibleGroups()->empty());
-    EXPECT_EQ(store->stringArrayForKey("visibleChannelGroups"), std::vector<std::string>{});
+    EXPECT_EQ(store.stringArrayForKey("visibleChannelGroups"), std::vector<std::string>{});
     EXPECT_TRUE(makeModel()->visibleGroups()->empty());
 
     model->setVisible(true, G::output);
@@ -167,8 +177,8 @@ TEST_F(MeterModelTest, StoredOpacityIsClampedOrReplaced) {
         {"NaN", [](SettingsStore& s) { s.setDouble("viewerOpacity", NAN); }, 1.0},
     };
     for (const auto& c : cases) {
-        auto caseStore = std::make_shared<SettingsStore>();
-        c.store(*caseStore);
+        SettingsStore caseStore;
+        c.store(caseStore);
         EXPECT_EQ(MeterModel(caseStore, kMetrics).viewerOpacity(), c.expected) << c.name;
     }
 }
@@ -180,11 +190,11 @@ TEST_F(MeterModelTest, SettingOpacityClampsAndStoresOnlyChanges) {
 
     model->setViewerOpacity(5);  // clamps to the 1.0 already applied
     EXPECT_TRUE(published.empty());
-    EXPECT_FALSE(store->objectForKey("viewerOpacity"));
+    EXPECT_FALSE(store.objectForKey("viewerOpacity"));
 
     model->setViewerOpacity(0.1);
     EXPECT_EQ(model->viewerOpacity(), 0.3);
-    EXPECT_EQ(store->objectForKey("viewerOpacity"), SettingsValue(0.3));
+    EXPECT_EQ(store.objectForKey("viewerOpacity"), SettingsValue(0.3));
 
     model->setViewerOpacity(NAN);
     EXPECT_EQ(model->viewerOpacity(), 1.0);
@@ -199,14 +209,14 @@ TEST_F(MeterModelTest, PinnedIsStoredOnEveryAssignment) {
     auto token = model->objectWillChange().subscribe([&] { ++notified; });
     model->setPinned(false);
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(store->objectForKey("pinned"), SettingsValue(false));
+    EXPECT_EQ(store.objectForKey("pinned"), SettingsValue(false));
     model->setPinned(true);
     EXPECT_TRUE(model->pinned().get());
     EXPECT_TRUE(makeModel()->pinned().get());
 }
 
 TEST_F(MeterModelTest, NoVisibleGroupValues) {
-    store->setObject("visibleChannelGroups", std::vector<std::string>{});
+    store.setObject("visibleChannelGroups", std::vector<std::string>{});
     auto model = makeModel();
     model->setDeviceName("UFX");
     EXPECT_EQ(model->columnCount(), 0);
@@ -227,7 +237,7 @@ TEST_F(MeterModelTest, NoVisibleGroupValues) {
 }
 
 TEST_F(MeterModelTest, TenInputsAndThreePlaybackChannels) {
-    store->setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Playback"});
+    store.setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Playback"});
     auto model = makeModel();
     model->select(10, G::input);
     model->select(3, G::playback);
@@ -261,7 +271,7 @@ TEST_F(MeterModelTest, TenInputsAndThreePlaybackChannels) {
 }
 
 TEST_F(MeterModelTest, StackedRowHeightAndChannelNumbers) {
-    store->setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Playback"});
+    store.setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Playback"});
     auto model = makeModel();
     model->select(10, G::input);
     model->select(3, G::playback);

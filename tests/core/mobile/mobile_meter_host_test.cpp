@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mobile/mobile_meter_protocol.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "support/fake_mobile_transport.hpp"
@@ -458,6 +458,21 @@ TEST_F(MobileMeterHostTest, HostWithoutFrameProviderSendsAnEmptyFrame) {
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->groups.empty());
     EXPECT_FALSE(frame->deviceName);
+}
+
+TEST_F(MobileMeterHostTest, WithoutATransportTheHostListensOnTcp) {
+    // The listener is made but not started, so nothing is advertised.
+    MobileMeterListener* made = nullptr;
+    auto standard = MobileMeterHost::create(loop, settings, nullptr, {},
+                                            [&](MobileMeterListener& listener) { made = &listener; },
+                                            [this](const std::string& line) { logLines.push_back(line); });
+    settings.setBool(MobileMeterHost::sharingKey, true);
+    standard->startIfEnabled();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(standard->isListening());
+    EXPECT_NE(standard->listeningPort().value_or(0), 0);  // a port the system chose
+    EXPECT_FALSE(standard->isRetryPending());
+    EXPECT_TRUE(logLines.empty());
 }
 
 TEST_F(MobileMeterHostTest, DestroyedHostLeavesHandlersHarmless) {

@@ -16,7 +16,8 @@
 namespace peakwell {
 namespace {
 
-// ---- virtual time ---------------------------------------------------------
+// ---- what only virtual time promises ----------------------------------------
+// (What every loop promises is the contract at the end, run over each loop.)
 
 TEST(VirtualMainLoop, RunsWorkInDeadlineOrderWithTheClockAtEachDeadline) {
     VirtualMainLoop loop(100.0);
@@ -60,27 +61,6 @@ TEST(VirtualMainLoop, RepeatsAtItsIntervalUntilTheTokenIsDropped) {
     EXPECT_EQ(times.size(), 4u);
 }
 
-TEST(VirtualMainLoop, CancelledWorkNeverRuns) {
-    VirtualMainLoop loop;
-    int runs = 0;
-    auto dropped = loop.runAfter(0.1, [&] { ++runs; });
-    { auto scoped = loop.runAfter(0.1, [&] { ++runs; }); }  // dropped at once
-    Cancellable second;
-    // Work cancelling later work due at the same time.
-    auto first = loop.runAfter(0.2, [&] { second.cancel(); });
-    second = loop.runAfter(0.2, [&] { ++runs; });
-    // A repeat cancelling itself from its own work.
-    Cancellable repeat;
-    int repeats = 0;
-    repeat = loop.repeatEvery(0.1, [&] {
-        if (++repeats == 2) repeat.cancel();
-    });
-    dropped.cancel();
-    loop.advance(1);
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(repeats, 2);
-}
-
 TEST(VirtualMainLoop, WorkScheduledFromWorkRunsWhenDue) {
     VirtualMainLoop loop(0.0);
     std::vector<std::pair<std::string, double>> runs;
@@ -116,8 +96,8 @@ TEST(VirtualMainLoop, RunDueRunsOnlyWhatIsDueAndPostsFromOtherThreads) {
     EXPECT_EQ(loop.pendingCount(), 1u);
 }
 
-TEST(VirtualMainLoop, CallsReadableDescriptorWatchers) {
-    VirtualMainLoop loop;
+TEST(VirtualMainLoop, RunDueCallsReadyDescriptorsWithoutMovingTime) {
+    VirtualMainLoop loop(5.0);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
     int reads = 0;
@@ -125,15 +105,10 @@ TEST(VirtualMainLoop, CallsReadableDescriptorWatchers) {
         char byte;
         while (::read(fds[0], &byte, 1) == 1) ++reads;
     });
-    loop.runDue();
-    EXPECT_EQ(reads, 0);
     ASSERT_EQ(::write(fds[1], "xy", 2), 2);
     loop.runDue();
     EXPECT_EQ(reads, 2);
-    watch.cancel();
-    ASSERT_EQ(::write(fds[1], "z", 1), 1);
-    loop.advance(1);
-    EXPECT_EQ(reads, 2);
+    EXPECT_DOUBLE_EQ(loop.now(), 5.0);
     ::close(fds[0]);
     ::close(fds[1]);
 }

@@ -94,17 +94,17 @@ protected:
     VirtualMainLoop loop;
     std::shared_ptr<testing::FakeTransport> transport = std::make_shared<testing::FakeTransport>(loop);
     RecordingSettingsWindow* settingsWindow = nullptr;
-    std::shared_ptr<SettingsStore> defaults = std::make_shared<SettingsStore>();
+    SettingsStore defaults;
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
     FakeWindowSurface surface;
     FakeHost host;
-    MeterWindow window{surface, *defaults};
+    MeterWindow window{surface, defaults};
     std::shared_ptr<ApplicationDelegate> delegate;
 };
 
 TEST_F(ApplicationDelegateTest, LaunchFitsCentresShowsAndConfiguresAfterTheChannelCounts) {
-    defaults->setInteger("channels.Playback", 10);
-    defaults->setObject(ConnectionSettingsController::listenPortKey, std::string("9123"));
+    defaults.setInteger("channels.Playback", 10);
+    defaults.setObject(ConnectionSettingsController::listenPortKey, std::string("9123"));
     launch();
 
     ASSERT_TRUE(window.panelSizeLimits());
@@ -125,16 +125,16 @@ TEST_F(ApplicationDelegateTest, LaunchFitsCentresShowsAndConfiguresAfterTheChann
     EXPECT_EQ(host.alphas, std::vector<double>{1.0});
     EXPECT_EQ(host.orderFrontCalls, 1);
     // Nothing is saved while the window is being set up.
-    EXPECT_FALSE(defaults->objectForKey("meterWindowFrame"));
+    EXPECT_FALSE(defaults.objectForKey("meterWindowFrame"));
 }
 
 TEST_F(ApplicationDelegateTest, LaunchRestoresTheSavedFrameInsideTheScreen) {
     launch();
     const Size fitting = surface.frame().size();
-    defaults->setObject("meterWindowFrame", rectText({1200, 700, fitting.width, fitting.height}));
+    defaults.setObject("meterWindowFrame", rectText({1200, 700, fitting.width, fitting.height}));
 
     surface.currentFrame = {0, 0, 360, 230};
-    MeterWindow second{surface, *defaults};
+    MeterWindow second{surface, defaults};
     surface.reportsTo = &second;
     auto another = ApplicationDelegate::create(loop, defaults, widths, services());
     another->launch(second, host);
@@ -167,7 +167,7 @@ TEST_F(ApplicationDelegateTest, OneDeferredRefreshPerSelectionChangeAndNoneForTh
 }
 
 TEST_F(ApplicationDelegateTest, TheDeviceNameReachesTheModelAndRefreshesTheLimitsOnTheNextTurn) {
-    defaults->setInteger("channels.Input", 10);  // two banks: the name line decides the detail height
+    defaults.setInteger("channels.Input", 10);  // two banks: the name line decides the detail height
     launch();
     loop.runDue();
     ASSERT_TRUE(window.panelSizeLimits());
@@ -185,7 +185,7 @@ TEST_F(ApplicationDelegateTest, PinningAndOpacityReachTheWindow) {
     delegate->model().setViewerOpacity(0.5);
     EXPECT_EQ(host.floating, (std::vector<bool>{false, true}));
     EXPECT_EQ(host.alphas, (std::vector<double>{1.0, 0.5}));
-    EXPECT_TRUE(defaults->boolForKey("pinned"));
+    EXPECT_TRUE(defaults.boolForKey("pinned"));
 }
 
 TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
@@ -193,18 +193,18 @@ TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
     const Rect fitting = surface.frame();
     surface.currentFrame.x += 40;
     window.didMove();
-    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
+    EXPECT_EQ(defaults.stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
 
     // A size the limits refuse is brought back and only then saved.
     surface.currentFrame.width = 5000;
     window.didResize();
     EXPECT_EQ(surface.frame().width, fitting.width);
-    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.frame()));
+    EXPECT_EQ(defaults.stringForKey("meterWindowFrame"), rectText(surface.frame()));
 
     // Without the resize rule a frame outside the limits is not saved.
     surface.currentFrame.width = 5000;
     window.didMove();
-    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"),
+    EXPECT_EQ(defaults.stringForKey("meterWindowFrame"),
               rectText({surface.currentFrame.x, surface.currentFrame.y, fitting.width, surface.currentFrame.height}));
 
     EXPECT_EQ(window.willResize({5000, 5000}), window.panelSizeLimits()->clamp({5000, 5000}));
@@ -214,7 +214,7 @@ TEST_F(ApplicationDelegateTest, TerminatingSavesTheFrameAndTheStatusFallsBackWhe
     launch();
     surface.currentFrame.x = 77;
     delegate->terminate();
-    EXPECT_EQ(defaults->stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
+    EXPECT_EQ(defaults.stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
 
     std::weak_ptr<ApplicationDelegate> weak = delegate;
     EXPECT_EQ(ApplicationDelegate::connectionStatusText(weak), delegate->oscMonitor()->status().get().title());
@@ -245,15 +245,15 @@ TEST_F(ApplicationDelegateTest, TheHelpOpensOnceAtTheFirstLaunchOnly) {
         {"a later launch", false, true, false},
     };
     for (const auto& c : cases) {
-        defaults = std::make_shared<SettingsStore>();
+        SettingsStore fresh;
         settingsWindow = nullptr;
-        if (c.storeViewerWindowVisible) defaults->setObject("viewerWindowVisible", std::string("anything"));
-        if (c.storeHelpShown) defaults->setBool("hasShownConnectionHelp", true);
-        MeterWindow fresh{surface, *defaults};
-        surface.reportsTo = &fresh;
-        delegate = ApplicationDelegate::create(loop, defaults, widths, services());
-        delegate->launch(fresh, host);
-        EXPECT_TRUE(defaults->boolForKey("hasShownConnectionHelp")) << c.name;
+        if (c.storeViewerWindowVisible) fresh.setObject("viewerWindowVisible", std::string("anything"));
+        if (c.storeHelpShown) fresh.setBool("hasShownConnectionHelp", true);
+        MeterWindow freshWindow{surface, fresh};
+        surface.reportsTo = &freshWindow;
+        delegate = ApplicationDelegate::create(loop, fresh, widths, services());
+        delegate->launch(freshWindow, host);
+        EXPECT_TRUE(fresh.boolForKey("hasShownConnectionHelp")) << c.name;
         EXPECT_EQ(settingsWindow != nullptr && settingsWindow->visible, c.helpOpens) << c.name;
         if (c.helpOpens) {
             EXPECT_EQ(delegate->connectionSettings().page().get(), ConnectionSettingsController::Page::help);
@@ -263,9 +263,9 @@ TEST_F(ApplicationDelegateTest, TheHelpOpensOnceAtTheFirstLaunchOnly) {
 }
 
 TEST_F(ApplicationDelegateTest, TheMonitorsStatusReachesTheSettingsWindowAndSharingStartsWhenItWasOn) {
-    defaults->setBool("sharesMobileMeters", true);
-    defaults->setObject(ConnectionSettingsController::listenPortKey, std::string(""));
-    defaults->setObject(ConnectionSettingsController::sendPortKey, std::string(""));
+    defaults.setBool("sharesMobileMeters", true);
+    defaults.setObject(ConnectionSettingsController::listenPortKey, std::string(""));
+    defaults.setObject(ConnectionSettingsController::sendPortKey, std::string(""));
     launch();
     EXPECT_EQ(delegate->connectionSettings().statusMessage().get(),
               delegate->oscMonitor()->status().get().settingsMessage());
@@ -277,8 +277,8 @@ TEST_F(ApplicationDelegateTest, TheMonitorsStatusReachesTheSettingsWindowAndShar
 }
 
 TEST_F(ApplicationDelegateTest, TheSharedFrameHoldsTheVisibleGroupsShownChannelsAndFallsBackToEmpty) {
-    defaults->setInteger("channels.Output", 3);
-    defaults->setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Output"});
+    defaults.setInteger("channels.Output", 3);
+    defaults.setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Output"});
     launch();
     ReadingsMap readings;
     readings[ChannelGroup::output][1] = MeterReading{-12.0, -6.0, -3.0};

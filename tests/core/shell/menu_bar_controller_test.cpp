@@ -42,7 +42,7 @@ ReadingsMap inputAt(double level) {
 class MenuBarControllerTest : public ::testing::Test {
 protected:
     void start(MenuBarStatusButton* target) {
-        controller = MenuBarController::create(loop, *model, feed, target, callbacks);
+        controller = MenuBarController::create(loop, *model, feed, defaults, target, callbacks);
     }
     void start() { start(&button); }
     void hideAllGroups() {
@@ -50,9 +50,9 @@ protected:
     }
 
     VirtualMainLoop loop;
-    std::shared_ptr<SettingsStore> defaults = std::make_shared<SettingsStore>();
+    SettingsStore defaults;
     std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
-    std::shared_ptr<MeterFeed> feed = std::make_shared<MeterFeed>(loop);
+    std::shared_ptr<MeterFeed> feed = MeterFeed::create(loop);
     FakeStatusButton button;
 
     bool viewerVisible = false;
@@ -87,11 +87,11 @@ TEST_F(MenuBarControllerTest, StoredChoiceDecidesTheFirstImageAndOnlyABooleanCou
         {"double", [](SettingsStore& s) { s.setDouble(MenuBarController::showsLiveMetersKey, 0.0); }, true},
     };
     for (const auto& c : cases) {
-        auto store = std::make_shared<SettingsStore>();
-        c.store(*store);
+        SettingsStore store;
+        c.store(store);
         auto localModel = shell_test::makeModel(store);
         FakeStatusButton localButton;
-        auto subject = MenuBarController::create(loop, *localModel, feed, &localButton, callbacks);
+        auto subject = MenuBarController::create(loop, *localModel, feed, store, &localButton, callbacks);
         EXPECT_EQ(subject->showsLiveMeters(), c.live) << c.name;
         ASSERT_EQ(localButton.shown.size(), 1u) << c.name;
         EXPECT_EQ(localButton.showsIcon(), !c.live) << c.name;
@@ -103,13 +103,13 @@ TEST_F(MenuBarControllerTest, TogglingStoresTheChoiceAndRedrawsAtOnce) {
     ASSERT_FALSE(button.showsIcon());
 
     controller->toggleLiveMeters();
-    EXPECT_EQ(defaults->objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(false));
+    EXPECT_EQ(defaults.objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(false));
     EXPECT_TRUE(button.showsIcon());
     EXPECT_FALSE(controller->displayedRow());
     EXPECT_FALSE(controller->menuWillOpen().liveMetersOn);
 
     controller->toggleLiveMeters();
-    EXPECT_EQ(defaults->objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(true));
+    EXPECT_EQ(defaults.objectForKey(MenuBarController::showsLiveMetersKey), SettingsValue(true));
     ASSERT_EQ(button.shown.size(), 3u);  // the same row as before the icon, drawn again
     EXPECT_EQ(button.shown[2], button.shown[0]);
     EXPECT_TRUE(controller->menuWillOpen().liveMetersOn);
@@ -128,7 +128,7 @@ TEST_F(MenuBarControllerTest, IconWhileMetersCannotShowAndMetersAgainAtOnce) {
     };
     for (const auto& c : cases) {
         for (const auto group : channel_group::allCases) model->setVisible(true, group);
-        defaults->setBool(MenuBarController::showsLiveMetersKey, true);
+        defaults.setBool(MenuBarController::showsLiveMetersKey, true);
         feed->update({});
         start();
         loop.advance(1);

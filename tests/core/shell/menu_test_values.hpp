@@ -26,10 +26,9 @@ inline void PrintTo(const ViewerMenuNavigation::Detail& page, std::ostream* out)
 
 namespace shell_test {
 
-// A meter model on an in-memory store with fixed text widths.
-inline std::unique_ptr<MeterModel> makeModel(std::shared_ptr<SettingsStore> defaults = nullptr) {
-    if (!defaults) defaults = std::make_shared<SettingsStore>();
-    return std::make_unique<MeterModel>(std::move(defaults), MeterTextWidths{33, 4.7, 9.1});
+// A meter model on the test's store with fixed text widths.
+inline std::unique_ptr<MeterModel> makeModel(SettingsStore& defaults) {
+    return std::make_unique<MeterModel>(defaults, MeterTextWidths{33, 4.7, 9.1});
 }
 
 // A receive listener that never opens a socket.

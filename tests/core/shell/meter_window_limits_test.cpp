@@ -23,10 +23,10 @@ using shell_test::infinity;
 // meterOnlyMinimumHeight 57, controlsThreshold 144 and a detail height of 144.
 class MeterWindowLimitsTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+    SettingsStore store;
     MeterModel model{store, MeterTextWidths{29, 4.7, 8.9}};
     FakeWindowSurface surface;
-    MeterWindow window{surface, *store};
+    MeterWindow window{surface, store};
 
     static SizeLimits limits(ClosedRange compact, ClosedRange controls, ClosedRange stacked, ClosedRange heights,
                              double stackedThreshold) {
@@ -74,7 +74,7 @@ TEST_F(MeterWindowLimitsTest, WithoutAScreenTheModelAndTheCurrentMaximumHeightCa
 
 TEST_F(MeterWindowLimitsTest, TheModelsDetailHeightAndThresholdGoIntoTheLimits) {
     // Input 10 and playback 3 take two banks: controls from 114, detail height 170.
-    store->setObject(MeterModel::visibleGroupsKey, std::vector<std::string>{"Input", "Playback"});
+    store.setObject(MeterModel::visibleGroupsKey, std::vector<std::string>{"Input", "Playback"});
     MeterModel twoBanks{store, MeterTextWidths{29, 4.7, 8.9}};
     twoBanks.select(10, ChannelGroup::input);
     twoBanks.select(3, ChannelGroup::playback);

@@ -23,7 +23,8 @@ protected:
     static constexpr Rect bounds{0, 0, 300, 100};
 
     VirtualMainLoop loop;
-    std::unique_ptr<MeterModel> model = shell_test::makeModel();
+    SettingsStore defaults;
+    std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
     ViewerContextMenu menu{loop, *model, OSCReceiveMonitor::create(loop, std::make_shared<shell_test::SilentListener>()),
                            {}};
 };

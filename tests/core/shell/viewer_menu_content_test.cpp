@@ -42,7 +42,8 @@ protected:
     }
 
     VirtualMainLoop loop;
-    std::unique_ptr<MeterModel> model = shell_test::makeModel();
+    SettingsStore defaults;
+    std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
     std::shared_ptr<OSCReceiveMonitor> monitor =
         OSCReceiveMonitor::create(loop, std::make_shared<shell_test::SilentListener>());
     std::vector<std::string> log;
@@ -114,7 +115,7 @@ TEST_F(ViewerMenuContentTest, ChannelPageOffersOneToTwentyFourChannelsWithTheCur
 }
 
 TEST_F(ViewerMenuContentTest, ChoosingAChannelCountSelectsItThenCloses) {
-    auto token = model->selected().stream().dropFirst().sink([this](const MeterModel::Selection& selection) {
+    auto token = model->selected().stream().dropFirst().sink([this](const ChannelCounts& selection) {
         log.push_back("selected " + std::to_string(selection.at(ChannelGroup::input)));
     });
     open(ChannelGroup::input);

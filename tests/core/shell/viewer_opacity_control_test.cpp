@@ -11,7 +11,8 @@ namespace {
 
 class ViewerOpacityControlTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MeterModel> model = shell_test::makeModel();
+    SettingsStore defaults;
+    std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
     ViewerOpacityControl control{*model};
 };
 

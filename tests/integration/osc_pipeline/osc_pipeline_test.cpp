@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/connection/connection_preferences.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "core/osc/osc_packet.hpp"
 #include "core/osc/osc_receive_monitor.hpp"
 #include "core/platform/poll_main_loop.hpp"

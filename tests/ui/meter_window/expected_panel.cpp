@@ -33,8 +33,8 @@ Rect grown(Rect rect, double by) { return {rect.x - by, rect.y - by, rect.width 
 }  // namespace
 
 ExpectedPanel::ExpectedPanel(const std::function<void(SettingsStore&)>& fillSettings, const DisplayScreen& screen)
-    : fonts_(96), settings_(std::make_shared<SettingsStore>()) {
-    fillSettings(*settings_);
+    : fonts_(96) {
+    fillSettings(settings_);
     const ui::QtTextMetrics metrics(fonts_);
     model_ = std::make_unique<MeterModel>(settings_, metrics);
     model_->setDeviceName(std::string("Test Device"));

@@ -59,7 +59,7 @@ private:
     Rect textBox(const DrawText& text) const;
 
     ui::FontCatalog fonts_;
-    std::shared_ptr<SettingsStore> settings_;
+    SettingsStore settings_;
     std::unique_ptr<MeterModel> model_;
     SizeLimits limits_;
 };

@@ -28,7 +28,7 @@ constexpr double panelHeight = 200;
 }  // namespace
 
 PopoverFixture::PopoverFixture()
-    : model(std::make_unique<MeterModel>(std::make_shared<SettingsStore>(), MeterTextWidths{33, 4.7, 9.1})),
+    : model(std::make_unique<MeterModel>(defaults, MeterTextWidths{33, 4.7, 9.1})),
       monitor(OSCReceiveMonitor::create(loop, std::make_shared<SilentListener>())) {
     std::vector<MeterGroupFrame> frames;
     double x = 0;

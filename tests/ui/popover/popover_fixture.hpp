@@ -62,6 +62,7 @@ protected:
     void snapshot(const char* name) const;
 
     QtMainLoop loop;
+    SettingsStore defaults;
     std::unique_ptr<MeterModel> model;
     std::shared_ptr<OSCReceiveMonitor> monitor;
     std::string statusTitle = "Receiving Levels";

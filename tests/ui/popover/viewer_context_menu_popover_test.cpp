@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "core/connection/connection_preferences.hpp"
+#include "core/osc/connection_preferences.hpp"
 #include "popover_fixture.hpp"
 
 namespace peakwell::ui {

@@ -26,7 +26,8 @@ private:
 
 class ViewerOpacityWidgetTest : public ::testing::Test {
 protected:
-    MeterModel model{std::make_shared<SettingsStore>(), MeterTextWidths{33, 4.7, 9.1}};
+    SettingsStore defaults;
+    MeterModel model{defaults, MeterTextWidths{33, 4.7, 9.1}};
     FontCatalog fonts{96};
 };
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 namespace peakwell {
 namespace {

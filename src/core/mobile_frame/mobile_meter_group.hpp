@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/mobile/mobile_meter_channel.hpp"
-#include "core/mobile/mobile_meter_kind.hpp"
+#include "core/mobile_frame/mobile_meter_channel.hpp"
+#include "core/mobile_frame/mobile_meter_kind.hpp"
 
 namespace peakwell {
 

@@ -1,4 +1,4 @@
-#include "core/mobile/mobile_meter_group.hpp"
+#include "core/mobile_frame/mobile_meter_group.hpp"
 
 namespace peakwell {
 

@@ -1,4 +1,4 @@
-#include "core/mobile/mobile_meter_kind.hpp"
+#include "core/mobile_frame/mobile_meter_kind.hpp"
 
 namespace peakwell::mobile_meter_kind {
 

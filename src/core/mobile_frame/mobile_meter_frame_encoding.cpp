@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 namespace peakwell {
 namespace {

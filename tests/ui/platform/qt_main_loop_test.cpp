@@ -1,3 +1,5 @@
+// The main-loop contract over Qt's event loop, the same typed tests the
+// poll and virtual-time loops run in the core.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,9 +29,3 @@ struct QtLoopDriver {
 INSTANTIATE_TYPED_TEST_SUITE_P(QtLoop, MainLoopContract, QtLoopDriver);
 
 }  // namespace peakwell::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

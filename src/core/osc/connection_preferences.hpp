@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "core/platform/settings_keys.hpp"
+
 namespace peakwell {
 
 // Where the program listens for the mixer's OSC output and where it sends
 // its own requests.
 struct ConnectionPreferences {
-    static constexpr const char* defaultHost = "127.0.0.1";
+    // The mixer on this computer: the stored host's default.
+    static constexpr const char* defaultHost = settings_keys::totalMixHost.defaultValue;
     static constexpr std::uint16_t defaultListenPort = 9001;
     static constexpr std::uint16_t defaultSendPort = 7001;
 

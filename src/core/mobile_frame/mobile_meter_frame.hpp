@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/meters/meter_reading.hpp"
-#include "core/mobile/mobile_meter_group.hpp"
-#include "core/mobile/mobile_meter_protocol.hpp"
+#include "core/mobile_frame/mobile_meter_group.hpp"
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
 
 namespace peakwell {
 

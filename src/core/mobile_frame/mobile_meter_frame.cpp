@@ -1,4 +1,4 @@
-#include "core/mobile/mobile_meter_frame.hpp"
+#include "core/mobile_frame/mobile_meter_frame.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "core/mobile/mobile_meter_stream_clock.hpp"
+#include "core/mobile_frame/mobile_meter_stream_clock.hpp"
 
 #include <gtest/gtest.h>
 
