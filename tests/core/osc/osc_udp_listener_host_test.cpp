@@ -8,15 +8,12 @@
 #include <type_traits>
 
 #include "core/osc/osc_udp_listener.hpp"
+#include "support/ipv4_test_address.hpp"
 
 namespace peakwell {
 namespace {
 
-std::uint32_t address(const char* text) {
-    in_addr parsed{};
-    EXPECT_EQ(::inet_pton(AF_INET, text, &parsed), 1) << text;
-    return parsed.s_addr;
-}
+std::uint32_t address(const char* text) { return testing::ipv4Address(text); }
 
 // The queue's handlers hold the listener weakly; one that no shared_ptr
 // owned would never see a datagram, so only create() makes one.

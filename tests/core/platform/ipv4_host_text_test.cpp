@@ -1,6 +1,7 @@
 // The IPv4 host text rules: which texts name a usable mixer address and
 // which of those are loopback. Pure decisions; nothing is sent.
 #include "core/platform/ipv4_host_text.hpp"
+#include "support/ipv4_test_address.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -14,11 +15,7 @@
 namespace peakwell {
 namespace {
 
-std::uint32_t address(const char* text) {
-    in_addr parsed{};
-    EXPECT_EQ(::inet_pton(AF_INET, text, &parsed), 1) << text;
-    return parsed.s_addr;
-}
+std::uint32_t address(const char* text) { return testing::ipv4Address(text); }
 
 struct HostCase {
     std::string text;
