@@ -26,9 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- reference datagrams -------------------------------------------------
 
-Bytes floatMessage(const std::string& address, float value) {
-    return *OSCPacket::encode(OSCMessage{address, {value}});
-}
+Bytes floatMessage(const std::string& address, float value) { return *OSCPacket::encode(OSCMessage{address, {value}}); }
 
 // One level message per channel, 16 channels of each group, in one bundle.
 Bytes levelBundle() {

@@ -42,8 +42,8 @@ namespace {
 using namespace peakwell;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int batch = 512;   // datagrams per iteration
-constexpr int window = 48;   // datagrams in flight at most, well inside the receive buffer
+constexpr int batch = 512;    // datagrams per iteration
+constexpr int window = 48;    // datagrams in flight at most, well inside the receive buffer
 constexpr int channels = 24;  // per group
 
 // The level stream of 3 groups of 24 channels as the mixer sends it: bundles
@@ -286,10 +286,9 @@ void BM_Intake_Compare(benchmark::State& state) {
     state.counters["peakwell capacity/s"] = peakwellCapacity;
     state.counters["bare capacity/s"] = bareCapacity;
     state.counters["capacity peakwell/bare"] = peakwellCapacity / bareCapacity;
-    state.counters["wall peakwell/bare"] = (static_cast<double>(sentPeakwell) /
-                                            std::chrono::duration<double>(peakwellTime).count()) /
-                                           (static_cast<double>(sentBare) /
-                                            std::chrono::duration<double>(bareTime).count());
+    state.counters["wall peakwell/bare"] =
+        (static_cast<double>(sentPeakwell) / std::chrono::duration<double>(peakwellTime).count()) /
+        (static_cast<double>(sentBare) / std::chrono::duration<double>(bareTime).count());
 }
 
 // The capture's share of the intake, without sockets: decoding the same
@@ -304,8 +303,8 @@ void BM_Intake_CaptureOnly_Peakwell(benchmark::State& state) {
         next = (next + 1) % stream.size();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["datagrams/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["datagrams/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_Intake_Peakwell)->UseRealTime()->MinTime(2.0);

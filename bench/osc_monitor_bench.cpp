@@ -69,17 +69,17 @@ struct MonitorFixture {
                                       {ChannelGroup::output, channelsPerGroup}});
         monitor->configure(preferences);
         // A subscriber like the meter feed's, so every published frame is delivered.
-        observers.insert(monitor->readings().stream().sink([](const ReadingsMap& readings) {
-            benchmark::DoNotOptimize(readings.size());
-        }));
+        observers.insert(monitor->readings().stream().sink(
+            [](const ReadingsMap& readings) { benchmark::DoNotOptimize(readings.size()); }));
         listener->deliver(bundles[0]);
         loop.advance(OSCReceiveMonitor::tickInterval);
     }
 };
 
 void setTickShare(benchmark::State& state) {
-    state.counters["tick_period_ppm"] = benchmark::Counter(OSCReceiveMonitor::tickInterval / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["tick_period_ppm"] =
+        benchmark::Counter(OSCReceiveMonitor::tickInterval / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One tick after a new level bundle arrived (the intake itself, which runs on

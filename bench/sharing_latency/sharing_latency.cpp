@@ -189,7 +189,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("changes %zu  median %.1f ms  p90 %.1f ms  p99 %.1f ms  max %.1f ms\n", delays.size(),
-                percentile(delays, 0.5), percentile(delays, 0.9), percentile(delays, 0.99),
-                percentile(delays, 1.0));
+                percentile(delays, 0.5), percentile(delays, 0.9), percentile(delays, 0.99), percentile(delays, 1.0));
     return 0;
 }

@@ -71,7 +71,8 @@ const ui::FontCatalog& fonts() {
 // one channel in six silent.
 double levelAt(int group, int channel, double time) {
     if (channel % 6 == 5) return -std::numeric_limits<double>::infinity();
-    const double swell = -30.0 + 12.0 * std::sin(2 * std::numbers::pi * (0.11 + 0.013 * channel) * time + group + channel * 0.7);
+    const double swell =
+        -30.0 + 12.0 * std::sin(2 * std::numbers::pi * (0.11 + 0.013 * channel) * time + group + channel * 0.7);
     return std::min(0.0, swell + 1.5 * std::sin(2 * std::numbers::pi * 3.1 * time + channel));
 }
 
@@ -133,7 +134,6 @@ struct PaintScene {
 auto changedChannels(int changedOfSix) {
     return [changedOfSix](int channel) { return channel % 6 < changedOfSix; };
 }
-
 
 QRegion dirtyRegion(const std::vector<Rect>& regions) {
     QRegion result;

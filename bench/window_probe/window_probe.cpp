@@ -112,9 +112,7 @@ int main(int argc, char** argv) {
         std::fputs("peakwell-window-probe: no screen\n", stderr);
         return 2;
     }
-    auto grab = [&] {
-        return screen->grabWindow(0, options.x, options.y, options.width, options.height).toImage();
-    };
+    auto grab = [&] { return screen->grabWindow(0, options.x, options.y, options.width, options.height).toImage(); };
     if (options.check) return contains(grab(), options) ? 0 : 1;
 
     double lastMiss = wallSeconds();  // the start of the last grab without the colour

@@ -56,7 +56,8 @@ std::string expand(const std::uint8_t* data, std::size_t size) {
 std::pair<MobileMeterFrame::Latest, std::size_t> referenceTakeLatest(std::string_view buffer) {
     const char* data = buffer.data();
     const void* lastFeed = buffer.empty() ? nullptr : memrchr(data, '\n', buffer.size());
-    const auto oversized = std::make_pair(MobileMeterFrame::Latest{std::nullopt, MobileMeterFrame::FramingError::oversizedLine}, std::size_t{0});
+    const auto oversized = std::make_pair(
+        MobileMeterFrame::Latest{std::nullopt, MobileMeterFrame::FramingError::oversizedLine}, std::size_t{0});
     if (lastFeed == nullptr) {
         if (buffer.size() > limit) return oversized;
         return {{}, 0};
@@ -66,7 +67,8 @@ std::pair<MobileMeterFrame::Latest, std::size_t> referenceTakeLatest(std::string
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start <= last) {
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data + start, '\n', last + 1 - start)) - data);
+        const auto end = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(data + start, '\n', last + 1 - start)) - data);
         if (end - start > limit) return oversized;
         lines.push_back(buffer.substr(start, end - start));
         start = end + 1;

@@ -18,8 +18,10 @@ using namespace peakwell;
 // Equality with floats compared by bit pattern, so NaN payloads count too.
 bool sameArgument(const OSCArgument& a, const OSCArgument& b) {
     if (a.index() != b.index()) return false;
-    if (const auto* x = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
-    if (const auto* x = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+    if (const auto* x = std::get_if<float>(&a))
+        return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    if (const auto* x = std::get_if<double>(&a))
+        return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
     return a == b;
 }
 

@@ -39,8 +39,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments)
     : ChildProcess(path, arguments, Options{}) {}
 
-ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments,
-                           const Options& options) {
+ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& arguments, const Options& options) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
 
@@ -59,13 +58,13 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(storage.size());
-for (auto& argument : storage) argv.push_back(argument.data());
+    for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> environment = environmentWith(options.environment);
     std::vector<char*> envp;
     envp.reserve(environment.size());
-for (auto& entry : environment) envp.push_back(entry.data());
+    for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;
@@ -102,8 +101,8 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
             return line;
         }
         if (output_ < 0) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{output_, POLLIN, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;

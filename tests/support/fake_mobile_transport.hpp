@@ -47,7 +47,9 @@ public:
     }
     std::string remoteEndpoint() const override { return "fake"; }
 
-    void deliver(TransportKind kind, std::string error = {}) { stateHandler(MobileMeterTransportState{kind, std::move(error)}); }
+    void deliver(TransportKind kind, std::string error = {}) {
+        stateHandler(MobileMeterTransportState{kind, std::move(error)});
+    }
     void becomeReady() { deliver(TransportKind::ready); }
     bool inFlight() const { return !sends.empty() && unfinished == sends.size() && sends.back().completion; }
     // Completes the send in flight (success unless an error is given).
@@ -84,7 +86,9 @@ public:
     void cancel() override { cancelled = true; }
     std::optional<std::uint16_t> port() const override { return 4242; }
 
-    void deliver(TransportKind kind, std::string error = {}) { stateHandler(MobileMeterTransportState{kind, std::move(error)}); }
+    void deliver(TransportKind kind, std::string error = {}) {
+        stateHandler(MobileMeterTransportState{kind, std::move(error)});
+    }
     std::shared_ptr<FakeConnection> connect() {
         auto connection = std::make_shared<FakeConnection>(loop);
         connectionHandler(connection);

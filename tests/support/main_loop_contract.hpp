@@ -37,7 +37,8 @@ protected:
     }
     // Lets the loop turn for a while with nothing expected to happen.
     void idle(double seconds) {
-        Driver::runUntil(loop, [] { return false; }, seconds);
+        Driver::runUntil(
+            loop, [] { return false; }, seconds);
     }
 
     Loop loop;
@@ -59,7 +60,9 @@ TYPED_TEST_P(MainLoopContract, TimersRunInDeadlineOrderAndCancelledOnesNever) {
     auto second = this->loop.runAfter(0.03, [&] { order += '2'; });
     auto first = this->loop.runAfter(0.01, [&] { order += '1'; });
     auto never = this->loop.runAfter(0.02, [&] { order += 'x'; });
-    { auto dropped = this->loop.runAfter(0.0, [&] { order += 'y'; }); }
+    {
+        auto dropped = this->loop.runAfter(0.0, [&] { order += 'y'; });
+    }
     never.cancel();
     this->loop.post([&] { order += '0'; });
     EXPECT_TRUE(this->runUntil([&] { return order.size() >= 3; }));
@@ -154,8 +157,9 @@ TYPED_TEST_P(MainLoopContract, WatchesDescriptorsUntilTheTokenIsDropped) {
     ::close(fds[1]);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(MainLoopContract, PostRunsOnALaterTurnInOrder, TimersRunInDeadlineOrderAndCancelledOnesNever,
-                            WorkCancelledByWorkDueBeforeItNeverRuns, ATimerIsNotDueBeforeItsDelay, RepeatsUntilCancelledEvenFromItsOwnWork,
+REGISTER_TYPED_TEST_SUITE_P(MainLoopContract, PostRunsOnALaterTurnInOrder,
+                            TimersRunInDeadlineOrderAndCancelledOnesNever, WorkCancelledByWorkDueBeforeItNeverRuns,
+                            ATimerIsNotDueBeforeItsDelay, RepeatsUntilCancelledEvenFromItsOwnWork,
                             WorkScheduledFromWorkRuns, PostFromAnotherThreadRunsOnTheLoopsThread,
                             WatchesDescriptorsUntilTheTokenIsDropped);
 

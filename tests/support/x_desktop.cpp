@@ -58,9 +58,7 @@ std::optional<XDesktop::Geometry> XDesktop::geometry(WindowId window) const {
     return Geometry{*x, *y, *width, *height};
 }
 
-bool XDesktop::movePointer(int x, int y) const {
-    return xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-}
+bool XDesktop::movePointer(int x, int y) const { return xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
 
 bool XDesktop::pressButton(int button) const { return xdotool({"mousedown", std::to_string(button)}); }
 

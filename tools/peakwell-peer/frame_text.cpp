@@ -41,9 +41,9 @@ int cellOf(double decibels, int width) {
 
 const char* zoneColour(int cell, int width) {
     const double decibels = meterFloor + -meterFloor * cell / width;  // the cell's lower edge
-    if (decibels > -6.0) return "\x1b[0;31m";   // red
-    if (decibels > -18.0) return "\x1b[0;33m";  // yellow
-    return "\x1b[0;32m";                        // green
+    if (decibels > -6.0) return "\x1b[0;31m";                         // red
+    if (decibels > -18.0) return "\x1b[0;33m";                        // yellow
+    return "\x1b[0;32m";                                              // green
 }
 
 std::string bar(const MobileMeterChannel& channel, int width) {
@@ -111,8 +111,8 @@ std::string plainFrameText(const MobileMeterFrame& frame, bool withStreamTime) {
 std::string terminalScreenText(const MobileMeterFrame& frame, const TerminalScreen& screen) {
     std::vector<std::string> lines;
     {
-        std::string status = screen.stale ? "\x1b[1;7;31m " + screen.status + " \x1b[0m"
-                                           : "\x1b[1;32m" + screen.status + "\x1b[0m";
+        std::string status =
+            screen.stale ? "\x1b[1;7;31m " + screen.status + " \x1b[0m" : "\x1b[1;32m" + screen.status + "\x1b[0m";
         std::string title = "\x1b[1m" + screen.title + "\x1b[0m";
         if (frame.deviceName) title += "  " + *frame.deviceName;
         lines.push_back(title + "  " + status);

@@ -43,8 +43,7 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
             self->browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, self->type.c_str(),
                                                       nullptr, AvahiLookupFlags(0), &State::browsed, self);
             if (self->browser == nullptr) {
-                self->finish(std::string("cannot look for hosts (") + avahi_strerror(avahi_client_errno(client)) +
-                             ")");
+                self->finish(std::string("cannot look for hosts (") + avahi_strerror(avahi_client_errno(client)) + ")");
             }
         }
     }

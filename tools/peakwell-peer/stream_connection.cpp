@@ -139,8 +139,8 @@ void StreamConnection::close() {
 }
 
 std::variant<std::vector<StreamConnection::Address>, std::string> StreamConnection::resolve(const std::string& host,
-                                                                                          std::uint16_t port,
-                                                                                          int interfaceIndex) {
+                                                                                            std::uint16_t port,
+                                                                                            int interfaceIndex) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

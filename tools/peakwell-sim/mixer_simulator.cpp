@@ -147,7 +147,7 @@ float MixerSimulator::level(const SimOptions& options, ChannelGroup group, int c
     const double frequency = 0.07 + 0.013 * (channel % 7);
     const double phase = channel * 0.7 + groupIndex * 1.3;
     double value = -30.0 + 12.0 * std::sin(twoPi * frequency * time + phase);  // a slow swell
-    value += 1.5 * std::sin(twoPi * 3.1 * time + channel);                       // and a flicker
+    value += 1.5 * std::sin(twoPi * 3.1 * time + channel);                     // and a flicker
     if (group == ChannelGroup::output) value += 6.0;
 
     // Now and then a short burst that dies away.
@@ -189,9 +189,9 @@ std::vector<OSCMessage> MixerSimulator::answers(const SimOptions& options, const
             for (int n = 0; n < channelCount(options, group); ++n) {
                 const int source = faderChannel(options, group, n);
                 const float db = -(static_cast<float>(source + *submix) + offset);
-                result.push_back(OSCMessage{"/mix/" + std::string(levelWord(group)) + "/" + std::to_string(n) + "/" +
-                                                s + "/fader",
-                                            {OSCArgument(db)}});
+                result.push_back(
+                    OSCMessage{"/mix/" + std::string(levelWord(group)) + "/" + std::to_string(n) + "/" + s + "/fader",
+                               {OSCArgument(db)}});
             }
         }
     }

@@ -188,7 +188,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.channels[group] = static_cast<int>(*number);
             return std::nullopt;
         };
-        auto seconds = [&](double minimum, bool inclusive, std::optional<double>& target) -> std::optional<std::string> {
+        auto seconds = [&](double minimum, bool inclusive,
+                           std::optional<double>& target) -> std::optional<std::string> {
             const auto text = value();
             if (!text) return "option " + name + " needs a number of seconds";
             const auto number = parseNumber(*text);
@@ -233,7 +234,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!text) {
                 problem = "option --rate needs a number of updates per second";
             } else if (!rate || *rate <= 0 || *rate > 1000) {
-                problem = "invalid rate for --rate: '" + *text + "' (expected updates per second, above 0 and at most 1000)";
+                problem =
+                    "invalid rate for --rate: '" + *text + "' (expected updates per second, above 0 and at most 1000)";
             } else {
                 options.rate = *rate;
             }
@@ -295,8 +297,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 continue;
             }
             return fail("stereo pair " + std::to_string(left) + "/" + std::to_string(left + 1) + " of the " +
-                        groupPlural(group) + " lies outside the " +
-                        std::to_string(options.channels[group]) + " sent");
+                        groupPlural(group) + " lies outside the " + std::to_string(options.channels[group]) + " sent");
         }
     }
     if (options.host == options.from && options.port == options.incomingPort) {

@@ -13,14 +13,14 @@ namespace peakwell::sim {
 
 // Everything the stand-in mixer can be told on its command line.
 struct SimOptions {
-    std::string host = "127.0.0.1";        // where the program listens (loopback only)
-    std::uint16_t port = 9001;             // the program's receive port
-    std::string from = "127.0.0.1";        // this stand-in's own address (loopback only)
-    std::uint16_t incomingPort = 7001;     // where this stand-in takes requests; 0: any free port
-    std::map<ChannelGroup, int> channels{{ChannelGroup::input, 8}, {ChannelGroup::playback, 8},
-                                         {ChannelGroup::output, 8}};
-    double rate = 30.0;                    // level updates per second
-    double statusInterval = 1.0;           // seconds between status messages
+    std::string host = "127.0.0.1";     // where the program listens (loopback only)
+    std::uint16_t port = 9001;          // the program's receive port
+    std::string from = "127.0.0.1";     // this stand-in's own address (loopback only)
+    std::uint16_t incomingPort = 7001;  // where this stand-in takes requests; 0: any free port
+    std::map<ChannelGroup, int> channels{
+        {ChannelGroup::input, 8}, {ChannelGroup::playback, 8}, {ChannelGroup::output, 8}};
+    double rate = 30.0;           // level updates per second
+    double statusInterval = 1.0;  // seconds between status messages
     std::string device = "Peakwell Sim";
     std::map<ChannelGroup, std::set<int>> stereo{{ChannelGroup::input, {0}}, {ChannelGroup::output, {0}}};
     bool levels = true;

@@ -33,9 +33,7 @@ constexpr bool entriesFollowDeclarationOrder() {
 }
 static_assert(entriesFollowDeclarationOrder());
 
-const LanguageEntry& entry(ConnectionHelpLanguage language) {
-    return entries[static_cast<std::size_t>(language)];
-}
+const LanguageEntry& entry(ConnectionHelpLanguage language) { return entries[static_cast<std::size_t>(language)]; }
 
 // The help texts, in the order of the language enumeration. The names of the
 // mixer's menus and controls, and of this program's Connection Settings
@@ -185,9 +183,7 @@ std::optional<ConnectionHelpLanguage> fromRawValue(std::string_view code) {
 
 std::string_view nativeName(ConnectionHelpLanguage language) { return entry(language).nativeName; }
 
-const ConnectionHelpCopy& copy(ConnectionHelpLanguage language) {
-    return copies()[static_cast<std::size_t>(language)];
-}
+const ConnectionHelpCopy& copy(ConnectionHelpLanguage language) { return copies()[static_cast<std::size_t>(language)]; }
 
 namespace {
 

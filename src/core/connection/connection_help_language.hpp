@@ -18,8 +18,8 @@ enum class ConnectionHelpLanguage { english, chinese, french, german, italian, j
 namespace connection_help_language {
 
 inline constexpr std::array<ConnectionHelpLanguage, 9> allCases{
-    ConnectionHelpLanguage::english, ConnectionHelpLanguage::chinese,  ConnectionHelpLanguage::french,
-    ConnectionHelpLanguage::german,  ConnectionHelpLanguage::italian,  ConnectionHelpLanguage::japanese,
+    ConnectionHelpLanguage::english, ConnectionHelpLanguage::chinese,    ConnectionHelpLanguage::french,
+    ConnectionHelpLanguage::german,  ConnectionHelpLanguage::italian,    ConnectionHelpLanguage::japanese,
     ConnectionHelpLanguage::korean,  ConnectionHelpLanguage::portuguese, ConnectionHelpLanguage::spanish};
 
 // The settings key that holds the code of the language the user picked.

@@ -113,10 +113,8 @@ ConnectionHelpLanguage ConnectionSettingsController::preferredHelpLanguage(
 
 std::string_view ConnectionSettingsController::rawValue(Page page) {
     switch (page) {
-        case Page::help:
-            return "Connection Help";
-        case Page::settings:
-            return "Connection Settings";
+        case Page::help: return "Connection Help";
+        case Page::settings: return "Connection Settings";
     }
     return "Connection Help";
 }
@@ -193,9 +191,7 @@ void ConnectionSettingsController::updateDiagnostics(const std::string& text) {
     diagnosticsMessage_.setIfChanged(text);
 }
 
-std::string ConnectionSettingsController::statusLine() const {
-    return validationMessage().value_or(*statusMessage_);
-}
+std::string ConnectionSettingsController::statusLine() const { return validationMessage().value_or(*statusMessage_); }
 
 std::string ConnectionSettingsController::statusAccessibilityLabel() const {
     return "Connection status, " + statusLine();

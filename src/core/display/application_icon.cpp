@@ -55,10 +55,9 @@ DisplayList ApplicationIcon::draw(int pixels) {
     const Layout layout = ApplicationIcon::layout(pixels);
     DisplayList commands;
     const double tileSide = layout.pixels - 2 * layout.tileInset;
-    commands.push_back(FillRoundedRect{
-        {double(layout.tileInset), double(layout.tileInset), tileSide, tileSide},
-        layout.cornerRadius,
-        meter_palette::panelBackground});
+    commands.push_back(FillRoundedRect{{double(layout.tileInset), double(layout.tileInset), tileSide, tileSide},
+                                       layout.cornerRadius,
+                                       meter_palette::panelBackground});
 
     // The meter window's bands: green up to 80 % of the track, yellow up to
     // 96.5 %, red above; the band edges rounded to whole pixels.
@@ -76,13 +75,14 @@ DisplayList ApplicationIcon::draw(int pixels) {
 
     int x = layout.left;
     for (const int height : layout.barHeights) {
-        commands.push_back(FillRect{{double(x), double(layout.top), double(layout.barWidth), double(layout.trackHeight)},
-                                    meter_palette::trackBackground});
+        commands.push_back(
+            FillRect{{double(x), double(layout.top), double(layout.barWidth), double(layout.trackHeight)},
+                     meter_palette::trackBackground});
         for (const auto& band : bands) {
             const int to = std::min(band.to, height);
             if (to <= band.from) continue;
-            commands.push_back(
-                FillRect{{double(x), double(bottom - to), double(layout.barWidth), double(to - band.from)}, band.color});
+            commands.push_back(FillRect{
+                {double(x), double(bottom - to), double(layout.barWidth), double(to - band.from)}, band.color});
         }
         x += layout.barPitch;
     }

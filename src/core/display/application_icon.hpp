@@ -21,10 +21,10 @@ struct ApplicationIcon {
         int tileInset = 0;        // free margin around the tile on every side
         double cornerRadius = 0;  // of the tile
         int barWidth = 0;
-        int barPitch = 0;         // left edge to left edge of neighbouring bars
-        int left = 0;             // x of the first bar
-        int top = 0;              // y of the top of the tracks
-        int trackHeight = 0;      // the tallest bar fills its track
+        int barPitch = 0;             // left edge to left edge of neighbouring bars
+        int left = 0;                 // x of the first bar
+        int top = 0;                  // y of the top of the tracks
+        int trackHeight = 0;          // the tallest bar fills its track
         std::vector<int> barHeights;  // one per bar of the tray icon, in its order
         bool operator==(const Layout&) const = default;
     };

@@ -94,7 +94,8 @@ MeterDeckLayout::MeterDeckLayout(const MeterModel& model, Size size, bool stacke
     int maxColumns = 0;
     for (const auto group : groups) {
         const int n = std::min(model.count(group), channelsPerRow);
-        const Bounds b{n, M::minimumPartitionWidth + n * basePitch, n * M::maximumChannelPitch + M::maximumPartitionWidth};
+        const Bounds b{n, M::minimumPartitionWidth + n * basePitch,
+                       n * M::maximumChannelPitch + M::maximumPartitionWidth};
         if (stacked) {
             minTotal = std::max(minTotal, b.minimum);
             maxTotal = std::max(maxTotal, b.maximum);
@@ -123,9 +124,8 @@ MeterDeckLayout::MeterDeckLayout(const MeterModel& model, Size size, bool stacke
         const auto group = groups[i];
         const Bounds& b = bounds[i];
         const int n = stacked ? maxColumns : std::max(b.columns, 1);
-        const double width = stacked ? usable
-                                     : (b.minimum + (b.maximum - b.minimum) * grow) * scale +
-                                           extra * b.columns / cols;
+        const double width =
+            stacked ? usable : (b.minimum + (b.maximum - b.minimum) * grow) * scale + extra * b.columns / cols;
         const double partition = std::min((deficit * n + width) * 0.15, partitionTarget);
         double pitch = (width - partition) / n;
         if ((stacked || detailed) && pitch > M::maximumChannelPitch) pitch = M::maximumChannelPitch;

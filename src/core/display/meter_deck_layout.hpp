@@ -16,11 +16,11 @@ class MeterModel;
 struct MeterDeckLayout {
     using Section = MeterDeckSection;
 
-    double scaleWidth = 0;                 // 27 with full readouts, else 0
-    std::vector<Section> sections;         // one per visible group, in visible order
-    int channelsPerRow = 8;                // 8 side by side; 8, 16 or 24 stacked
-    double panelWidth = 0;                 // the width inside the horizontal padding
-    double horizontalPadding = 0;          // on the left and on the right
+    double scaleWidth = 0;          // 27 with full readouts, else 0
+    std::vector<Section> sections;  // one per visible group, in visible order
+    int channelsPerRow = 8;         // 8 side by side; 8, 16 or 24 stacked
+    double panelWidth = 0;          // the width inside the horizontal padding
+    double horizontalPadding = 0;   // on the left and on the right
     MeterReadouts readouts = MeterReadouts::none;
     double channelNumberFontSize = 7;
 

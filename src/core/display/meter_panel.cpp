@@ -100,8 +100,8 @@ private:
             }
             const double bridgeHeight = rows * rowHeight_ + std::max(rows - 1, 0) * MeterModel::bankGap;
             const double itemHeight = bridgeTop - y + bridgeHeight;
-            picture_.chrome.push_back(FillRect{{left, y, MeterPanel::dividerWidth, itemHeight},
-                                               channel_group::dividerColor(section.group)});
+            picture_.chrome.push_back(
+                FillRect{{left, y, MeterPanel::dividerWidth, itemHeight}, channel_group::dividerColor(section.group)});
             picture_.groupFrames.push_back(
                 {section.group, {left, y, MeterModel::stackedLeadingInset + bridgeWidth, itemHeight}});
             y += itemHeight + MeterModel::stackedGroupSpacing;
@@ -131,10 +131,10 @@ private:
         const ChannelGroup group = section.group;
         const ChannelRange range = model_.channels(group, row, layout_.channelsPerRow);
         if (sideBySide && !range.empty()) {
-            picture_.chrome.push_back(FillRect{{x + (section.partition - MeterPanel::dividerWidth) / 2,
-                                                y + MeterPanel::dividerInset, MeterPanel::dividerWidth,
-                                                std::max(rowHeight_ - 2 * MeterPanel::dividerInset, 0.0)},
-                                               channel_group::dividerColor(group)});
+            picture_.chrome.push_back(
+                FillRect{{x + (section.partition - MeterPanel::dividerWidth) / 2, y + MeterPanel::dividerInset,
+                          MeterPanel::dividerWidth, std::max(rowHeight_ - 2 * MeterPanel::dividerInset, 0.0)},
+                         channel_group::dividerColor(group)});
             picture_.groupFrames.push_back({group, {x, y, section.width, rowHeight_}});
         }
         if (range.empty()) return;

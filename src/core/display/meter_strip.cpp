@@ -89,7 +89,7 @@ Rect MeterStrip::track(Size meterArea, MeterReadouts readouts) {
 }
 
 std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidth, std::optional<double> db,
-                                                     bool isMoving) {
+                                                    bool isMoving) {
     const bool narrow = stripWidth < 10;
     const double gap = narrow ? 0.4 : std::min(0.3 * track.width, 2.0);
     const double room = stripWidth - track.maxX() - gap;
@@ -98,8 +98,8 @@ std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidt
     if (!(size >= (narrow ? 1.5 : 2.0))) return std::nullopt;
     const double y = track.maxY() - track.height * faderFraction(db);
     const double x0 = track.maxX() + gap;
-    const Color color = !db ? meter_palette::faderAbsent
-                            : (isMoving ? meter_palette::faderMoving : meter_palette::faderResting);
+    const Color color =
+        !db ? meter_palette::faderAbsent : (isMoving ? meter_palette::faderMoving : meter_palette::faderResting);
     return FillTriangle{{Point{x0, y}, Point{x0 + size, y - size / 2}, Point{x0 + size, y + size / 2}}, color};
 }
 

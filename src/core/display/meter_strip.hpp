@@ -21,7 +21,7 @@ namespace peakwell {
 // right, y downwards, in points.
 struct MeterStrip {
     ChannelGroup group = ChannelGroup::input;
-    int number = 1;  // channel index + 1
+    int number = 1;               // channel index + 1
     std::optional<double> level;  // dBFS
     std::optional<double> peak;   // dBFS
     std::optional<double> fader;  // dB

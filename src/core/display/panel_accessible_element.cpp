@@ -27,21 +27,23 @@ std::vector<PanelAccessibleElement> PanelAccessibleElement::of(const MeterPanelP
         elements.push_back({Role::heading, "heading " + heading.text, heading.frame, heading.text, {}});
     }
     for (std::size_t i = 0; i < picture.scales.size(); ++i) {
-        elements.push_back({Role::scale, "scale " + std::to_string(i), picture.scales[i].frame,
-                            std::string(MeterScale::accessibilityLabel), {}});
+        elements.push_back({Role::scale,
+                            "scale " + std::to_string(i),
+                            picture.scales[i].frame,
+                            std::string(MeterScale::accessibilityLabel),
+                            {}});
     }
     for (const auto& placed : picture.strips) {
         const MeterStrip& strip = placed.strip;
-        elements.push_back({Role::strip,
-                            "strip " + std::string(channel_group::rawValue(strip.group)) + " " +
-                                std::to_string(strip.number),
-                            placed.frame, strip.accessibilityLabel(), strip.accessibilityValue()});
+        elements.push_back(
+            {Role::strip,
+             "strip " + std::string(channel_group::rawValue(strip.group)) + " " + std::to_string(strip.number),
+             placed.frame, strip.accessibilityLabel(), strip.accessibilityValue()});
     }
-    std::stable_sort(elements.begin(), elements.end(),
-                     [](const PanelAccessibleElement& a, const PanelAccessibleElement& b) {
-                         return std::make_tuple(line(a.frame.y), a.frame.x) <
-                                std::make_tuple(line(b.frame.y), b.frame.x);
-                     });
+    std::stable_sort(
+        elements.begin(), elements.end(), [](const PanelAccessibleElement& a, const PanelAccessibleElement& b) {
+            return std::make_tuple(line(a.frame.y), a.frame.x) < std::make_tuple(line(b.frame.y), b.frame.x);
+        });
     return elements;
 }
 

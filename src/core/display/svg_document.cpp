@@ -31,8 +31,8 @@ std::string paint(const Color& color) {
 }
 
 std::string rectangle(const Rect& rect) {
-    return "x=\"" + number(rect.x) + "\" y=\"" + number(rect.y) + "\" width=\"" + number(rect.width) +
-           "\" height=\"" + number(rect.height) + "\"";
+    return "x=\"" + number(rect.x) + "\" y=\"" + number(rect.y) + "\" width=\"" + number(rect.width) + "\" height=\"" +
+           number(rect.height) + "\"";
 }
 
 }  // namespace

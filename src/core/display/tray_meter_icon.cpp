@@ -33,9 +33,7 @@ TrayMeterIcon::Layout TrayMeterIcon::layout(const std::vector<int>& channelCount
     result.barHeight = inner;
 
     // Widest bars first, then narrower ones, then fewer bars per bank.
-    const struct {
-        int barWidth, barGap, bankGap;
-    } styles[] = {{2, 1, 3}, {2, 1, 2}, {1, 1, 2}, {1, 1, 1}};
+    const struct { int barWidth, barGap, bankGap; } styles[] = {{2, 1, 3}, {2, 1, 2}, {1, 1, 2}, {1, 1, 1}};
     for (const auto& style : styles) {
         if (usedWidth(channelCounts, style.barWidth, style.barGap, style.bankGap) <= inner) {
             result.barWidth = style.barWidth;
@@ -55,7 +53,7 @@ TrayMeterIcon::Layout TrayMeterIcon::layout(const std::vector<int>& channelCount
         for (int limit = most; limit >= 1; --limit) {
             std::vector<int> bars;
             bars.reserve(channelCounts.size());
-for (const int count : channelCounts) bars.push_back(std::min(count, limit));
+            for (const int count : channelCounts) bars.push_back(std::min(count, limit));
             if (usedWidth(bars, 1, 1, 2) <= inner || limit == 1) {
                 result.barsPerBank = std::move(bars);
                 break;

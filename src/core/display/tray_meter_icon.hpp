@@ -18,13 +18,13 @@ namespace peakwell {
 struct TrayMeterIcon {
     // How the banks are laid out in the icon.
     struct Layout {
-        int barWidth = 1;                    // pixels
-        int barGap = 1;                      // between bars of a bank
-        int bankGap = 2;                     // between banks
-        std::vector<int> barsPerBank;        // bars shown for each bank
-        int left = 0;                        // x of the first bar
-        int top = 0;                         // y of the top of the bar area
-        int barHeight = 0;                   // pixels
+        int barWidth = 1;              // pixels
+        int barGap = 1;                // between bars of a bank
+        int bankGap = 2;               // between banks
+        std::vector<int> barsPerBank;  // bars shown for each bank
+        int left = 0;                  // x of the first bar
+        int top = 0;                   // y of the top of the bar area
+        int barHeight = 0;             // pixels
         bool operator==(const Layout&) const = default;
     };
 

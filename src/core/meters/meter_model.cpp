@@ -172,9 +172,7 @@ double MeterModel::stackedWidth(double pitch, double partition, int channelsPerR
     return width;
 }
 
-double MeterModel::standardCompactWidth() const {
-    return rowWidth(compactChannelPitch, minimumPartitionWidth, false);
-}
+double MeterModel::standardCompactWidth() const { return rowWidth(compactChannelPitch, minimumPartitionWidth, false); }
 
 double MeterModel::minimumWidth() const {
     if (visibleGroups_->empty()) return emptyPanelWidth;
@@ -189,13 +187,9 @@ double MeterModel::meterOnlyWidth() const {
 
 double MeterModel::maximumWidth() const { return rowWidth(maximumChannelPitch, maximumPartitionWidth, false); }
 
-double MeterModel::minimumControlsWidth() const {
-    return rowWidth(minimumDetailsPitch(), minimumPartitionWidth, true);
-}
+double MeterModel::minimumControlsWidth() const { return rowWidth(minimumDetailsPitch(), minimumPartitionWidth, true); }
 
-double MeterModel::maximumControlsWidth() const {
-    return rowWidth(maximumChannelPitch, maximumPartitionWidth, true);
-}
+double MeterModel::maximumControlsWidth() const { return rowWidth(maximumChannelPitch, maximumPartitionWidth, true); }
 
 double MeterModel::maximumHorizontalDetailWidth(double standardLimit, double visibleWidth) const {
     return std::min(std::max(standardLimit, minimumControlsWidth()), std::min(visibleWidth, maximumControlsWidth()));
@@ -289,8 +283,8 @@ bool MeterModel::showsChannelNumbers(Size size, std::optional<int> stackedChanne
     if (visibleGroups_->empty()) return false;
     if (size.height < 1.5 * meterOnlyMinimumHeight()) return false;
     const double need = stackedChannelsPerRow
-                            ? std::ceil(stackedWidth(compactChannelPitch - compactPitchReduction,
-                                                     minimumPartitionWidth, *stackedChannelsPerRow, false))
+                            ? std::ceil(stackedWidth(compactChannelPitch - compactPitchReduction, minimumPartitionWidth,
+                                                     *stackedChannelsPerRow, false))
                             : minimumWidth();
     return need <= size.width;
 }

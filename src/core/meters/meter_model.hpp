@@ -56,9 +56,9 @@ public:
     static constexpr double stackedGroupSpacing = 5;
 
     // Fixed numbers of the size rules.
-    static constexpr double bankHeight = 44;                // height per bank
-    static constexpr double leastPanelHeight = 72;          // least panel height
-    static constexpr double emptyPanelWidth = 132;          // width of a panel without visible groups
+    static constexpr double bankHeight = 44;        // height per bank
+    static constexpr double leastPanelHeight = 72;  // least panel height
+    static constexpr double emptyPanelWidth = 132;  // width of a panel without visible groups
     static constexpr double singleBankControlsThreshold = 144;
     static constexpr int defaultChannelCount = 2;
     static constexpr double minimumViewerOpacity = 0.3;

@@ -54,8 +54,7 @@ void arm(AvahiWatch* watch) {
     }
 }
 
-AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent event, AvahiWatchCallback callback,
-                     void* userdata) {
+AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent event, AvahiWatchCallback callback, void* userdata) {
     auto* poll = static_cast<AvahiMainLoopPoll*>(api->userdata);
     auto* watch = new AvahiWatch;
     watch->loop = &poll->loop();
@@ -82,8 +81,8 @@ void schedule(AvahiTimeout* timeout, const timeval* when) {
     // Avahi states deadlines on the wall clock; the loop wants a delay.
     timeval now{};
     ::gettimeofday(&now, nullptr);
-    const double delay = static_cast<double>(when->tv_sec - now.tv_sec) +
-                         static_cast<double>(when->tv_usec - now.tv_usec) * 1e-6;
+    const double delay =
+        static_cast<double>(when->tv_sec - now.tv_sec) + static_cast<double>(when->tv_usec - now.tv_usec) * 1e-6;
     timeout->timer = timeout->loop->runAfter(std::max(delay, 0.0), [timeout] {
         // The timeout is spent; Avahi re-arms it with timeout_update if it wants.
         Cancellable spent = std::move(timeout->timer);

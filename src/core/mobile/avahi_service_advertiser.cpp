@@ -22,14 +22,16 @@ std::string failureText(int error) { return std::string("DNS-SD registration fai
 // the loop, so the handler may withdraw the advertisement freely.
 class Registration : public std::enable_shared_from_this<Registration> {
 public:
-    Registration(MainLoop& loop, ServiceAdvertiser::Service service, std::function<void(const ServiceAdvertiser::Event&)> handler)
+    Registration(MainLoop& loop, ServiceAdvertiser::Service service,
+                 std::function<void(const ServiceAdvertiser::Event&)> handler)
         : poll_(loop), service_(std::move(service)), name_(service_.name), handler_(std::move(handler)) {}
 
     ~Registration() { close(); }
 
     void begin() {
         int error = 0;
-        AvahiClient* client = avahi_client_new(poll_.api(), AvahiClientFlags(0), &Registration::clientChanged, this, &error);
+        AvahiClient* client =
+            avahi_client_new(poll_.api(), AvahiClientFlags(0), &Registration::clientChanged, this, &error);
         if (client == nullptr) {
             fail(failureText(error));
             return;
@@ -54,19 +56,14 @@ private:
         auto* self = static_cast<Registration*>(userdata);
         if (self->closed_) return;
         switch (state) {
-        case AVAHI_CLIENT_S_RUNNING:
-            self->publish(client);
-            break;
-        case AVAHI_CLIENT_S_COLLISION:
-        case AVAHI_CLIENT_S_REGISTERING:
-            // The host name is being (re)negotiated; publish again once running.
-            if (self->group_ != nullptr) avahi_entry_group_reset(self->group_);
-            break;
-        case AVAHI_CLIENT_FAILURE:
-            self->fail(failureText(avahi_client_errno(client)));
-            break;
-        case AVAHI_CLIENT_CONNECTING:
-            break;
+            case AVAHI_CLIENT_S_RUNNING: self->publish(client); break;
+            case AVAHI_CLIENT_S_COLLISION:
+            case AVAHI_CLIENT_S_REGISTERING:
+                // The host name is being (re)negotiated; publish again once running.
+                if (self->group_ != nullptr) avahi_entry_group_reset(self->group_);
+                break;
+            case AVAHI_CLIENT_FAILURE: self->fail(failureText(avahi_client_errno(client))); break;
+            case AVAHI_CLIENT_CONNECTING: break;
         }
     }
 
@@ -74,19 +71,16 @@ private:
         auto* self = static_cast<Registration*>(userdata);
         if (self->closed_) return;
         switch (state) {
-        case AVAHI_ENTRY_GROUP_ESTABLISHED:
-            self->deliver(Event{Event::Kind::registered, self->name_, {}});
-            break;
-        case AVAHI_ENTRY_GROUP_COLLISION:
-            self->rename();
-            self->publish(avahi_entry_group_get_client(group));
-            break;
-        case AVAHI_ENTRY_GROUP_FAILURE:
-            self->fail(failureText(avahi_client_errno(avahi_entry_group_get_client(group))));
-            break;
-        case AVAHI_ENTRY_GROUP_UNCOMMITED:
-        case AVAHI_ENTRY_GROUP_REGISTERING:
-            break;
+            case AVAHI_ENTRY_GROUP_ESTABLISHED: self->deliver(Event{Event::Kind::registered, self->name_, {}}); break;
+            case AVAHI_ENTRY_GROUP_COLLISION:
+                self->rename();
+                self->publish(avahi_entry_group_get_client(group));
+                break;
+            case AVAHI_ENTRY_GROUP_FAILURE:
+                self->fail(failureText(avahi_client_errno(avahi_entry_group_get_client(group))));
+                break;
+            case AVAHI_ENTRY_GROUP_UNCOMMITED:
+            case AVAHI_ENTRY_GROUP_REGISTERING: break;
         }
     }
 
@@ -110,10 +104,9 @@ private:
         }
         // A few renames at most; each collision found at once takes the next name.
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const int added = avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                                   AvahiPublishFlags(0), name_.c_str(),
-                                                                   service_.type.c_str(), nullptr, nullptr,
-                                                                   service_.port, nullptr);
+            const int added = avahi_entry_group_add_service_strlst(
+                group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name_.c_str(), service_.type.c_str(),
+                nullptr, nullptr, service_.port, nullptr);
             if (added == AVAHI_ERR_COLLISION) {
                 rename();
                 avahi_entry_group_reset(group_);

@@ -15,9 +15,8 @@ std::shared_ptr<MobileMeterHost> MobileMeterHost::create(MainLoop& loop, Setting
                                                          FrameProvider currentFrame, StartListener startListener,
                                                          Log log) {
     if (!transport) transport = TcpMobileMeterTransport::makeStandard(loop);
-    return std::shared_ptr<MobileMeterHost>(new MobileMeterHost(loop, settings, std::move(transport),
-                                                                std::move(currentFrame), std::move(startListener),
-                                                                std::move(log)));
+    return std::shared_ptr<MobileMeterHost>(new MobileMeterHost(
+        loop, settings, std::move(transport), std::move(currentFrame), std::move(startListener), std::move(log)));
 }
 
 MobileMeterHost::MobileMeterHost(MainLoop& loop, SettingsStore& settings,
@@ -125,22 +124,19 @@ void MobileMeterHost::startNetwork() {
 void MobileMeterHost::listenerEvent(const std::shared_ptr<MobileMeterListener>& listener,
                                     const MobileMeterTransportState& state) {
     switch (state.kind) {
-    case StateKind::failed:
-        logFailure(state.error);
-        listener_ = nullptr;
-        listener->cancel();
-        scheduleListenerRetry();
-        break;
-    case StateKind::ready:
-        listenerRetrySeconds_ = firstRetrySeconds;
-        break;
-    case StateKind::cancelled:
-        listener_ = nullptr;
-        scheduleListenerRetry();
-        break;
-    case StateKind::setup:
-    case StateKind::waiting:
-        break;
+        case StateKind::failed:
+            logFailure(state.error);
+            listener_ = nullptr;
+            listener->cancel();
+            scheduleListenerRetry();
+            break;
+        case StateKind::ready: listenerRetrySeconds_ = firstRetrySeconds; break;
+        case StateKind::cancelled:
+            listener_ = nullptr;
+            scheduleListenerRetry();
+            break;
+        case StateKind::setup:
+        case StateKind::waiting: break;
     }
 }
 
@@ -167,10 +163,9 @@ void MobileMeterHost::accept(std::shared_ptr<MobileMeterConnection> connection) 
     peer->id = nextPeerId_++;
     peer->connection = std::move(connection);
     peers_.emplace(peer->id, peer);
-    peer->connection->setStateHandler(
-        [weak = weak_from_this(), id = peer->id](const MobileMeterTransportState& state) {
-            if (auto host = weak.lock()) host->connectionEvent(id, state);
-        });
+    peer->connection->setStateHandler([weak = weak_from_this(), id = peer->id](const MobileMeterTransportState& state) {
+        if (auto host = weak.lock()) host->connectionEvent(id, state);
+    });
     peer->connection->start();
 }
 
@@ -179,25 +174,22 @@ void MobileMeterHost::connectionEvent(std::uint64_t id, const MobileMeterTranspo
     if (found == peers_.end()) return;
     auto peer = found->second;
     switch (state.kind) {
-    case StateKind::failed:
-    case StateKind::cancelled:
-        removePeer(id);
-        break;
-    case StateKind::ready:
-        if (peer->isReady) break;
-        peer->isReady = true;
-        watchForPeerClosure(peer);
-        if (networkTimer_.active()) {
-            // Already serving others: this one gets the current frame at once,
-            // without touching the shared heartbeat bookkeeping.
-            if (auto line = lineFor(frame(), loop_.now())) send(*line, peer);
-        } else {
-            startNetworkPublishing();
-        }
-        break;
-    case StateKind::setup:
-    case StateKind::waiting:
-        break;
+        case StateKind::failed:
+        case StateKind::cancelled: removePeer(id); break;
+        case StateKind::ready:
+            if (peer->isReady) break;
+            peer->isReady = true;
+            watchForPeerClosure(peer);
+            if (networkTimer_.active()) {
+                // Already serving others: this one gets the current frame at once,
+                // without touching the shared heartbeat bookkeeping.
+                if (auto line = lineFor(frame(), loop_.now())) send(*line, peer);
+            } else {
+                startNetworkPublishing();
+            }
+            break;
+        case StateKind::setup:
+        case StateKind::waiting: break;
     }
 }
 
@@ -253,7 +245,8 @@ void MobileMeterHost::publishNetworkFrame() {
     if (ready.empty()) return;
 
     auto current = frame();
-    if (lastNetworkFrame_ && *lastNetworkFrame_ == current && lastNetworkSend_ && now - *lastNetworkSend_ < heartbeatAfter) {
+    if (lastNetworkFrame_ && *lastNetworkFrame_ == current && lastNetworkSend_ &&
+        now - *lastNetworkSend_ < heartbeatAfter) {
         return;
     }
     auto line = lineFor(current, now);

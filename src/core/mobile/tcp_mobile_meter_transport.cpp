@@ -192,11 +192,10 @@ public:
             if (auto self = weak.lock()) self->onAcceptable();
         });
         if (advertiser_ && service_) {
-            advertisement_ = advertiser_->advertise(
-                ServiceAdvertiser::Service{service_->name, service_->type, port_},
-                [weak = weak_from_this()](const ServiceAdvertiser::Event& event) {
-                    if (auto self = weak.lock()) self->onAdvertisement(event);
-                });
+            advertisement_ = advertiser_->advertise(ServiceAdvertiser::Service{service_->name, service_->type, port_},
+                                                    [weak = weak_from_this()](const ServiceAdvertiser::Event& event) {
+                                                        if (auto self = weak.lock()) self->onAdvertisement(event);
+                                                    });
         } else {
             deliverState(State{State::Kind::ready, {}});
         }

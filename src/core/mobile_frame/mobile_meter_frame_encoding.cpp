@@ -97,17 +97,17 @@ void appendString(std::string& out, std::string_view text) {
         }
         if (c < 0x80) {
             switch (c) {
-            case '"': appendLiteral(out, "\\\""); break;
-            case '\\': appendLiteral(out, "\\\\"); break;
-            case '\b': appendLiteral(out, "\\b"); break;
-            case '\f': appendLiteral(out, "\\f"); break;
-            case '\n': appendLiteral(out, "\\n"); break;
-            case '\r': appendLiteral(out, "\\r"); break;
-            case '\t': appendLiteral(out, "\\t"); break;
-            default: {
-                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                out.append(escape, sizeof escape);
-            }
+                case '"': appendLiteral(out, "\\\""); break;
+                case '\\': appendLiteral(out, "\\\\"); break;
+                case '\b': appendLiteral(out, "\\b"); break;
+                case '\f': appendLiteral(out, "\\f"); break;
+                case '\n': appendLiteral(out, "\\n"); break;
+                case '\r': appendLiteral(out, "\\r"); break;
+                case '\t': appendLiteral(out, "\\t"); break;
+                default: {
+                    const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                    out.append(escape, sizeof escape);
+                }
             }
             ++i;
             continue;

@@ -126,10 +126,14 @@ void GlobalOSCMeters::receiveLevel(std::string_view address, double level, doubl
     const Components parts(address);
     if (parts.count != 4 || parts[1] != "level") return;
     ChannelGroup group;
-    if (parts[2] == "in") group = ChannelGroup::input;
-    else if (parts[2] == "pb") group = ChannelGroup::playback;
-    else if (parts[2] == "out") group = ChannelGroup::output;
-    else return;
+    if (parts[2] == "in")
+        group = ChannelGroup::input;
+    else if (parts[2] == "pb")
+        group = ChannelGroup::playback;
+    else if (parts[2] == "out")
+        group = ChannelGroup::output;
+    else
+        return;
     const auto channel = number(parts[3], highestChannel);
     if (!channel) return;
 
@@ -151,9 +155,12 @@ void GlobalOSCMeters::receiveFader(std::string_view address, double db, double n
         const auto submix = number(parts[4], highestChannel);
         if (!submix || *submix != faderSubmix_) return;
         channel = number(parts[3], highestChannel);
-        if (parts[2] == "in") group = ChannelGroup::input;
-        else if (parts[2] == "pb") group = ChannelGroup::playback;
-        else return;
+        if (parts[2] == "in")
+            group = ChannelGroup::input;
+        else if (parts[2] == "pb")
+            group = ChannelGroup::playback;
+        else
+            return;
     } else if (parts.count == 4) {
         if (parts[1] != "output" || parts[3] != "volume") return;
         channel = number(parts[2], highestChannel);
@@ -175,10 +182,14 @@ void GlobalOSCMeters::receiveStereo(std::string_view address, bool isLinked, dou
     const Components parts(address);
     if (parts.count != 4) return;
     ChannelGroup group;
-    if (parts[1] == "input") group = ChannelGroup::input;
-    else if (parts[1] == "playback") group = ChannelGroup::playback;
-    else if (parts[1] == "output") group = ChannelGroup::output;
-    else return;
+    if (parts[1] == "input")
+        group = ChannelGroup::input;
+    else if (parts[1] == "playback")
+        group = ChannelGroup::playback;
+    else if (parts[1] == "output")
+        group = ChannelGroup::output;
+    else
+        return;
     const auto channel = number(parts[2], highestChannel - 1);
     if (!channel) return;
 
@@ -302,9 +313,8 @@ std::optional<OSCFaderRequest> GlobalOSCMeters::faderRequest(const ChannelCounts
             const bool submixGroup = group == ChannelGroup::input || group == ChannelGroup::playback;
             for (int channel = 0; channel < count; ++channel) {
                 if (!full && isLinkedLeft(group, channel - 1)) continue;
-                const bool stereoUnknown =
-                    channel + 1 < count &&
-                    (groupSettings == stereoSettings_.end() || !groupSettings->second.contains(channel));
+                const bool stereoUnknown = channel + 1 < count && (groupSettings == stereoSettings_.end() ||
+                                                                   !groupSettings->second.contains(channel));
                 bool missing = true;
                 if (groupReadings != readings_.end()) {
                     const auto reading = groupReadings->second.find(channel);

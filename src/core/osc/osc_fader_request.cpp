@@ -45,9 +45,7 @@ std::vector<std::string> OSCFaderRequest::addresses() const {
     return result;
 }
 
-OSCMessage OSCFaderRequest::message(std::string address) {
-    return OSCMessage{std::move(address), {OSCArgument(1.0f)}};
-}
+OSCMessage OSCFaderRequest::message(std::string address) { return OSCMessage{std::move(address), {OSCArgument(1.0f)}}; }
 
 bool OSCFaderRequest::reachesOwnSocket(std::uint16_t totalMixPort, std::uint16_t boundPort, std::uint32_t hostAddress) {
     return totalMixPort == boundPort && ipv4_host_text::isLoopbackAddress(hostAddress);

@@ -17,8 +17,8 @@ struct OSCImpulse {
 };
 using OSCBlob = std::vector<std::uint8_t>;
 
-using OSCArgument = std::variant<std::int32_t, std::int64_t, float, double, std::string, OSCBlob, bool, OSCNull,
-                                 OSCImpulse>;
+using OSCArgument =
+    std::variant<std::int32_t, std::int64_t, float, double, std::string, OSCBlob, bool, OSCNull, OSCImpulse>;
 
 // A decoded OSC message: its address (compared literally, never as a
 // pattern) and its arguments in order.

@@ -39,24 +39,15 @@ bool isRepresentableText(std::string_view text) {
 
 char typeTag(const OSCArgument& argument) {
     switch (argument.index()) {
-        case 0:
-            return 'i';
-        case 1:
-            return 'h';
-        case 2:
-            return 'f';
-        case 3:
-            return 'd';
-        case 4:
-            return 's';
-        case 5:
-            return 'b';
-        case 6:
-            return std::get<bool>(argument) ? 'T' : 'F';
-        case 7:
-            return 'N';
-        default:
-            return 'I';
+        case 0: return 'i';
+        case 1: return 'h';
+        case 2: return 'f';
+        case 3: return 'd';
+        case 4: return 's';
+        case 5: return 'b';
+        case 6: return std::get<bool>(argument) ? 'T' : 'F';
+        case 7: return 'N';
+        default: return 'I';
     }
 }
 
@@ -98,21 +89,11 @@ std::optional<std::vector<std::uint8_t>> OSCPacket::encode(const OSCMessage& mes
 
     for (const auto& argument : message.arguments) {
         switch (argument.index()) {
-            case 0:
-                append32(out, static_cast<std::uint32_t>(std::get<0>(argument)));
-                break;
-            case 1:
-                append64(out, static_cast<std::uint64_t>(std::get<1>(argument)));
-                break;
-            case 2:
-                append32(out, std::bit_cast<std::uint32_t>(std::get<2>(argument)));
-                break;
-            case 3:
-                append64(out, std::bit_cast<std::uint64_t>(std::get<3>(argument)));
-                break;
-            case 4:
-                appendString(out, std::get<4>(argument));
-                break;
+            case 0: append32(out, static_cast<std::uint32_t>(std::get<0>(argument))); break;
+            case 1: append64(out, static_cast<std::uint64_t>(std::get<1>(argument))); break;
+            case 2: append32(out, std::bit_cast<std::uint32_t>(std::get<2>(argument))); break;
+            case 3: append64(out, std::bit_cast<std::uint64_t>(std::get<3>(argument))); break;
+            case 4: appendString(out, std::get<4>(argument)); break;
             case 5: {
                 const auto& blob = std::get<5>(argument);
                 append32(out, static_cast<std::uint32_t>(blob.size()));
@@ -120,8 +101,7 @@ std::optional<std::vector<std::uint8_t>> OSCPacket::encode(const OSCMessage& mes
                 appendZeroPadding(out);
                 break;
             }
-            default:
-                break;  // bool, null and impulse live in the type tags only
+            default: break;  // bool, null and impulse live in the type tags only
         }
     }
     return out;

@@ -25,8 +25,8 @@ void appendArgument(std::string& line, const Argument& argument) {
             } else if constexpr (std::is_same_v<T, double>) {
                 line += "d " + osc_text::floatText(value);
             } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
-                line += "s " + osc_text::quoted(osc_text::prefixCharacters(
-                                   value, OSCPacketCapture::observedStringCharacters));
+                line += "s " +
+                        osc_text::quoted(osc_text::prefixCharacters(value, OSCPacketCapture::observedStringCharacters));
             } else if constexpr (std::is_same_v<T, bool>) {
                 line += value ? "T" : "F";
             } else if constexpr (std::is_same_v<T, OSCNull>) {
@@ -189,8 +189,10 @@ std::string OSCPacketCapture::addressPattern(std::string_view key) {
         const std::string_view piece = key.substr(start, slash - start);
         if (!piece.empty()) {
             if (!pattern.empty()) pattern += '/';
-            if (osc_text::isDecimal(piece)) pattern += '#';
-            else pattern.append(piece);
+            if (osc_text::isDecimal(piece))
+                pattern += '#';
+            else
+                pattern.append(piece);
         }
         start = slash + 1;
     }

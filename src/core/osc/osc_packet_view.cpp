@@ -111,10 +111,8 @@ bool checkMessageArguments(Reader& reader, std::string_view tags) {
             case 'T':
             case 'F':
             case 'N':
-            case 'I':
-                break;
-            default:
-                return false;  // time tags, characters, colours, MIDI, arrays, anything unknown
+            case 'I': break;
+            default: return false;  // time tags, characters, colours, MIDI, arrays, anything unknown
         }
     }
     return true;
@@ -157,26 +155,18 @@ bool checkPacket(const std::uint8_t* begin, const std::uint8_t* end, int depth, 
 
 OSCArgument toArgument(const OSCArgumentView& view) {
     switch (view.index()) {
-        case 0:
-            return OSCArgument(std::in_place_index<0>, std::get<0>(view));
-        case 1:
-            return OSCArgument(std::in_place_index<1>, std::get<1>(view));
-        case 2:
-            return OSCArgument(std::in_place_index<2>, std::get<2>(view));
-        case 3:
-            return OSCArgument(std::in_place_index<3>, std::get<3>(view));
-        case 4:
-            return OSCArgument(std::in_place_index<4>, std::get<4>(view));
+        case 0: return OSCArgument(std::in_place_index<0>, std::get<0>(view));
+        case 1: return OSCArgument(std::in_place_index<1>, std::get<1>(view));
+        case 2: return OSCArgument(std::in_place_index<2>, std::get<2>(view));
+        case 3: return OSCArgument(std::in_place_index<3>, std::get<3>(view));
+        case 4: return OSCArgument(std::in_place_index<4>, std::get<4>(view));
         case 5: {
             const auto bytes = std::get<5>(view);
             return OSCArgument(std::in_place_index<5>, bytes.begin(), bytes.end());
         }
-        case 6:
-            return OSCArgument(std::in_place_index<6>, std::get<6>(view));
-        case 7:
-            return OSCArgument(std::in_place_index<7>);
-        default:
-            return OSCArgument(std::in_place_index<8>);
+        case 6: return OSCArgument(std::in_place_index<6>, std::get<6>(view));
+        case 7: return OSCArgument(std::in_place_index<7>);
+        default: return OSCArgument(std::in_place_index<8>);
     }
 }
 

@@ -141,7 +141,7 @@ public:
 
         const std::uint8_t* position_ = nullptr;
         const std::uint8_t* bundleEnds_[maximumBundleDepth + 1] = {};  // ends of the open bundles
-        int depth_ = 0;  // open bundles
+        int depth_ = 0;                                                // open bundles
         const std::uint8_t* messageStart_ = nullptr;
         OSCMessageView current_;
     };
@@ -180,38 +180,24 @@ inline OSCArgumentView OSCMessageView::ArgumentIterator::operator*() const {
         case 'S':
             return OSCArgumentView(std::in_place_index<4>, reinterpret_cast<const char*>(data_),
                                    osc_wire::checkedStringLength(data_));
-        case 'b':
-            return OSCArgumentView(std::in_place_index<5>, data_ + 4, osc_wire::loadBigEndian32(data_));
-        case 'T':
-            return OSCArgumentView(std::in_place_index<6>, true);
-        case 'F':
-            return OSCArgumentView(std::in_place_index<6>, false);
-        case 'N':
-            return OSCArgumentView(std::in_place_index<7>);
-        default:
-            return OSCArgumentView(std::in_place_index<8>);
+        case 'b': return OSCArgumentView(std::in_place_index<5>, data_ + 4, osc_wire::loadBigEndian32(data_));
+        case 'T': return OSCArgumentView(std::in_place_index<6>, true);
+        case 'F': return OSCArgumentView(std::in_place_index<6>, false);
+        case 'N': return OSCArgumentView(std::in_place_index<7>);
+        default: return OSCArgumentView(std::in_place_index<8>);
     }
 }
 
 inline OSCMessageView::ArgumentIterator& OSCMessageView::ArgumentIterator::operator++() {
     switch (*tag_) {
         case 'i':
-        case 'f':
-            data_ += 4;
-            break;
+        case 'f': data_ += 4; break;
         case 'h':
-        case 'd':
-            data_ += 8;
-            break;
+        case 'd': data_ += 8; break;
         case 's':
-        case 'S':
-            data_ += osc_wire::paddedLength(osc_wire::checkedStringLength(data_) + 1);
-            break;
-        case 'b':
-            data_ += 4 + osc_wire::paddedLength(osc_wire::loadBigEndian32(data_));
-            break;
-        default:
-            break;  // no bytes
+        case 'S': data_ += osc_wire::paddedLength(osc_wire::checkedStringLength(data_) + 1); break;
+        case 'b': data_ += 4 + osc_wire::paddedLength(osc_wire::loadBigEndian32(data_)); break;
+        default: break;  // no bytes
     }
     ++tag_;
     return *this;

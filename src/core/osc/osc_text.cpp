@@ -95,8 +95,10 @@ std::optional<long> parseDecimal(std::string_view text) {
     for (; position < text.size(); ++position) {
         const char c = text[position];
         if (c < '0' || c > '9') return std::nullopt;
-        if (value <= (LONG_MAX - 9) / 10) value = value * 10 + (c - '0');
-        else value = LONG_MAX;
+        if (value <= (LONG_MAX - 9) / 10)
+            value = value * 10 + (c - '0');
+        else
+            value = LONG_MAX;
     }
     return negative ? -value : value;
 }

@@ -27,8 +27,12 @@ inline void storeWord(std::uint8_t* bytes, Word value) {
     std::memcpy(bytes, &value, sizeof value);
 }
 
-inline std::uint32_t loadBigEndian32(const std::uint8_t* bytes) { return loadWord<std::uint32_t, std::endian::big>(bytes); }
-inline std::uint64_t loadBigEndian64(const std::uint8_t* bytes) { return loadWord<std::uint64_t, std::endian::big>(bytes); }
+inline std::uint32_t loadBigEndian32(const std::uint8_t* bytes) {
+    return loadWord<std::uint32_t, std::endian::big>(bytes);
+}
+inline std::uint64_t loadBigEndian64(const std::uint8_t* bytes) {
+    return loadWord<std::uint64_t, std::endian::big>(bytes);
+}
 inline void storeBigEndian32(std::uint8_t* bytes, std::uint32_t value) { storeWord<std::endian::big>(bytes, value); }
 inline void storeBigEndian64(std::uint8_t* bytes, std::uint64_t value) { storeWord<std::endian::big>(bytes, value); }
 

@@ -101,10 +101,14 @@ std::string AutostartEntry::contents(const std::filesystem::path& executable) {
            "Type=Application\n"
            "Name=Peakwell\n"
            "Comment=Live channel meters of TotalMix FX\n"
-           "Exec=" + desktopEntryExecArgument(executable.string()) + "\n"
+           "Exec=" +
+           desktopEntryExecArgument(executable.string()) +
+           "\n"
            // A session skips the entry once the program is gone (uninstalled)
            // instead of failing to start it.
-           "TryExec=" + desktopEntryString(executable.string()) + "\n"
+           "TryExec=" +
+           desktopEntryString(executable.string()) +
+           "\n"
            "Icon=peakwell\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -14,9 +14,7 @@ std::string desktopEntryString(const std::string& value) {
             case '\n': escaped += "\\n"; break;
             case '\t': escaped += "\\t"; break;
             case '\r': escaped += "\\r"; break;
-            case ' ':
-                escaped += i == 0 ? "\\s" : " ";
-                break;
+            case ' ': escaped += i == 0 ? "\\s" : " "; break;
             default: escaped += c;
         }
     }

@@ -100,7 +100,8 @@ bool PollMainLoop::turn(double until) {
         if (state->stopped) {
             // Work not yet run stays queued, ahead of anything posted since.
             std::lock_guard lock(state->postedMutex);
-            state->posted.insert(state->posted.begin(), std::make_move_iterator(posted.begin() + static_cast<std::ptrdiff_t>(i)),
+            state->posted.insert(state->posted.begin(),
+                                 std::make_move_iterator(posted.begin() + static_cast<std::ptrdiff_t>(i)),
                                  std::make_move_iterator(posted.end()));
             return false;
         }

@@ -13,19 +13,15 @@ using Json = nlohmann::ordered_json;
 
 std::optional<SettingsValue> valueFromJson(const Json& json) {
     switch (json.type()) {
-        case Json::value_t::string:
-            return SettingsValue(json.get<std::string>());
-        case Json::value_t::boolean:
-            return SettingsValue(json.get<bool>());
-        case Json::value_t::number_integer:
-            return SettingsValue(json.get<std::int64_t>());
+        case Json::value_t::string: return SettingsValue(json.get<std::string>());
+        case Json::value_t::boolean: return SettingsValue(json.get<bool>());
+        case Json::value_t::number_integer: return SettingsValue(json.get<std::int64_t>());
         case Json::value_t::number_unsigned: {
             const auto value = json.get<std::uint64_t>();
             if (value > static_cast<std::uint64_t>(INT64_MAX)) return SettingsValue(static_cast<double>(value));
             return SettingsValue(static_cast<std::int64_t>(value));
         }
-        case Json::value_t::number_float:
-            return SettingsValue(json.get<double>());
+        case Json::value_t::number_float: return SettingsValue(json.get<double>());
         case Json::value_t::array: {
             std::vector<std::string> strings;
             for (const auto& element : json) {
@@ -34,8 +30,7 @@ std::optional<SettingsValue> valueFromJson(const Json& json) {
             }
             return SettingsValue(std::move(strings));
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

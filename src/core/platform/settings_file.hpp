@@ -40,8 +40,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     struct Loaded {
-        SettingsDocument document;              // empty unless the file was read
-        std::optional<std::string> problem;     // why the file could not be used
+        SettingsDocument document;           // empty unless the file was read
+        std::optional<std::string> problem;  // why the file could not be used
     };
     // The file's document. A missing file is an empty document; one that
     // cannot be read is an empty document with a problem. One that cannot be

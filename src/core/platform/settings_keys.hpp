@@ -36,9 +36,8 @@ inline constexpr SettingsKey connectionHelpLanguage{"connectionHelpLanguage", "l
 inline constexpr SettingsKey inputChannels{"channels.Input", "integer 1 … 24", "2", "MeterModel"};
 inline constexpr SettingsKey playbackChannels{"channels.Playback", "integer 1 … 24", "2", "MeterModel"};
 inline constexpr SettingsKey outputChannels{"channels.Output", "integer 1 … 24", "2", "MeterModel"};
-inline constexpr SettingsKey visibleChannelGroups{"visibleChannelGroups",
-                                                  "array of group names (Input, Playback, Output)",
-                                                  "all three groups", "MeterModel"};
+inline constexpr SettingsKey visibleChannelGroups{
+    "visibleChannelGroups", "array of group names (Input, Playback, Output)", "all three groups", "MeterModel"};
 inline constexpr SettingsKey pinned{"pinned", "boolean", "false", "MeterModel"};
 inline constexpr SettingsKey viewerOpacity{"viewerOpacity", "double 0.3 … 1", "1.0", "MeterModel"};
 
@@ -49,8 +48,8 @@ inline constexpr SettingsKey hasShownConnectionHelp{"hasShownConnectionHelp", "b
                                                     "ApplicationDelegate"};
 inline constexpr SettingsKey viewerWindowVisible{"viewerWindowVisible", "any; only its presence is read", "absent",
                                                  "ApplicationDelegate"};
-inline constexpr SettingsKey meterWindowConfiguredFrame{"meterWindowConfiguredFrame",
-                                                        "rectangle text {{x, y}, {w, h}}", "absent", "MeterWindow"};
+inline constexpr SettingsKey meterWindowConfiguredFrame{"meterWindowConfiguredFrame", "rectangle text {{x, y}, {w, h}}",
+                                                        "absent", "MeterWindow"};
 inline constexpr SettingsKey meterWindowConfiguredSize{"meterWindowConfiguredSize", "size text {w, h}; read only",
                                                        "absent", "MeterWindow"};
 inline constexpr SettingsKey meterWindowUsesHorizontalMaximum{"meterWindowUsesHorizontalMaximum", "boolean", "false",
@@ -62,12 +61,24 @@ inline constexpr SettingsKey sharesMobileMeters{"sharesMobileMeters", "boolean",
 
 // Every key the program stores, in the order the README lists them.
 inline constexpr std::array all{
-    totalMixListenPort,         totalMixSendPort,          totalMixFaderSubmix,
-    totalMixHost,               connectionHelpLanguage,    inputChannels,
-    playbackChannels,           outputChannels,            visibleChannelGroups,
-    pinned,                     viewerOpacity,             meterWindowFrame,
-    hasShownConnectionHelp,     viewerWindowVisible,       meterWindowConfiguredFrame,
-    meterWindowConfiguredSize,  meterWindowUsesHorizontalMaximum, menuBarShowsLiveMeters,
+    totalMixListenPort,
+    totalMixSendPort,
+    totalMixFaderSubmix,
+    totalMixHost,
+    connectionHelpLanguage,
+    inputChannels,
+    playbackChannels,
+    outputChannels,
+    visibleChannelGroups,
+    pinned,
+    viewerOpacity,
+    meterWindowFrame,
+    hasShownConnectionHelp,
+    viewerWindowVisible,
+    meterWindowConfiguredFrame,
+    meterWindowConfiguredSize,
+    meterWindowUsesHorizontalMaximum,
+    menuBarShowsLiveMeters,
     sharesMobileMeters,
 };
 

@@ -89,11 +89,12 @@ public:
         MainLoop* target = &loop;
         return Stream([attach, target](Receiver receiver) {
             auto alive = std::make_shared<Receiver>(std::move(receiver));
-            auto upstream = std::make_shared<Cancellable>(attach([target, weak = std::weak_ptr<Receiver>(alive)](const T& value) {
-                target->post([weak, value] {
-                    if (auto live = weak.lock()) (*live)(value);
-                });
-            }));
+            auto upstream =
+                std::make_shared<Cancellable>(attach([target, weak = std::weak_ptr<Receiver>(alive)](const T& value) {
+                    target->post([weak, value] {
+                        if (auto live = weak.lock()) (*live)(value);
+                    });
+                }));
             return Cancellable([alive, upstream]() mutable {
                 upstream->cancel();
                 alive.reset();

@@ -38,7 +38,7 @@ public:
     void send(const T& value) const {
         auto state = state_;
         std::vector<std::pair<std::uint64_t, std::shared_ptr<Receiver>>> snapshot(state->receivers.begin(),
-                                                                                 state->receivers.end());
+                                                                                  state->receivers.end());
         for (const auto& [id, receiver] : snapshot) {
             if (state->receivers.count(id) != 0) (*receiver)(value);
         }

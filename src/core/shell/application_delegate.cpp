@@ -7,7 +7,8 @@ namespace peakwell {
 
 std::shared_ptr<ApplicationDelegate> ApplicationDelegate::create(MainLoop& loop, SettingsStore& defaults,
                                                                  const MeterTextWidths& textWidths, Services services) {
-    return std::shared_ptr<ApplicationDelegate>(new ApplicationDelegate(loop, defaults, textWidths, std::move(services)));
+    return std::shared_ptr<ApplicationDelegate>(
+        new ApplicationDelegate(loop, defaults, textWidths, std::move(services)));
 }
 
 // The model, the feed and the monitor, in that order, and nothing else.
@@ -36,7 +37,8 @@ ConnectionSettingsController& ApplicationDelegate::connectionSettings() {
     if (!connectionSettings_) {
         std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
         connectionSettings_ = std::make_unique<ConnectionSettingsController>(
-            defaults_, [weak](const ConnectionPreferences& preferences) {
+            defaults_,
+            [weak](const ConnectionPreferences& preferences) {
                 auto self = weak.lock();
                 if (!self) return;
                 self->updateOSCChannelCounts();
@@ -79,7 +81,8 @@ MobileMeterFrame ApplicationDelegate::currentMobileFrame(const std::weak_ptr<App
     auto self = delegate.lock();
     if (!self) return MobileMeterFrame();
     std::vector<MobileMeterFrame::VisibleGroup> groups;
-    for (const ChannelGroup group : self->model_.visibleGroups().get()) groups.push_back({group, self->model_.count(group)});
+    for (const ChannelGroup group : self->model_.visibleGroups().get())
+        groups.push_back({group, self->model_.count(group)});
     return MobileMeterFrame::fromReadings(groups, self->feed_->readings().get(), self->model_.deviceName().get());
 }
 
@@ -196,8 +199,8 @@ void ApplicationDelegate::subscribeWindow() {
                 if (auto self = weak.lock()) self->refreshLimits();
             });
         }));
-    auto selection = Stream<Unit>::merge({model_.selected().stream().dropFirst().signal(),
-                                          model_.visibleGroups().stream().dropFirst().signal()});
+    auto selection = Stream<Unit>::merge(
+        {model_.selected().stream().dropFirst().signal(), model_.visibleGroups().stream().dropFirst().signal()});
     observers_.insert(selection.sink([weak, &loop = loop_](const Unit&) {
         loop.post([weak] {
             auto self = weak.lock();
@@ -217,8 +220,8 @@ void ApplicationDelegate::subscribeMonitor() {
     observers_.insert(oscMonitor_->diagnostics().stream().sink([weak](const std::string& text) {
         if (auto self = weak.lock()) self->connectionSettings().updateDiagnostics(text);
     }));
-    observers_.insert(oscMonitor_->deviceName().stream().removeDuplicates().sink(
-        [weak](const std::optional<std::string>& name) {
+    observers_.insert(
+        oscMonitor_->deviceName().stream().removeDuplicates().sink([weak](const std::optional<std::string>& name) {
             auto self = weak.lock();
             if (!self) return;
             self->model_.setDeviceName(name);

@@ -33,8 +33,7 @@ namespace peakwell {
 // hands them over; everything decided here is tested without a display.
 //
 // Create it with create() (callbacks refer back weakly). Main thread only.
-class ApplicationDelegate final : public MeterWindowDelegate,
-                                  public std::enable_shared_from_this<ApplicationDelegate> {
+class ApplicationDelegate final : public MeterWindowDelegate, public std::enable_shared_from_this<ApplicationDelegate> {
 public:
     static constexpr const char* connectionHelpShownKey = settings_keys::hasShownConnectionHelp.key;
     // Only its presence is read: it keeps the first-launch help closed.
@@ -121,8 +120,7 @@ public:
     void updateOSCChannelCounts();
 
 private:
-    ApplicationDelegate(MainLoop& loop, SettingsStore& defaults, const MeterTextWidths& textWidths,
-                        Services services);
+    ApplicationDelegate(MainLoop& loop, SettingsStore& defaults, const MeterTextWidths& textWidths, Services services);
     void refreshLimits();
     void subscribeWindow();
     void subscribeMonitor();

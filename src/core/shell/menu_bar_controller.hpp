@@ -60,9 +60,9 @@ public:
 
     // Reads the live-meter choice from `defaults`, draws the first image at
     // once and subscribes. Without a button (no tray) nothing is ever drawn.
-    static std::shared_ptr<MenuBarController> create(MainLoop& loop, MeterModel& model,
-                                                     std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,
-                                                     MenuBarStatusButton* button, Callbacks callbacks);
+    static std::shared_ptr<MenuBarController> create(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed> feed,
+                                                     SettingsStore& defaults, MenuBarStatusButton* button,
+                                                     Callbacks callbacks);
     MenuBarController(const MenuBarController&) = delete;
     MenuBarController& operator=(const MenuBarController&) = delete;
 

@@ -14,12 +14,12 @@ namespace peakwell {
 // controller's State. Only the status line changes its title.
 struct MenuBarMenu {
     enum class Item {
-        status,              // the connection status line; disabled
-        viewer,              // on while the meter window is visible
-        liveMeters,          // on while the item shows live meters
-        pin,                 // on while the window floats
-        opacity,             // opens the submenu with the opacity control
-        shareMeters,         // on while meters are shared with mobile devices
+        status,       // the connection status line; disabled
+        viewer,       // on while the meter window is visible
+        liveMeters,   // on while the item shows live meters
+        pin,          // on while the window floats
+        opacity,      // opens the submenu with the opacity control
+        shareMeters,  // on while meters are shared with mobile devices
         connectionSettings,
         connectionHelp,
         quit,

@@ -78,9 +78,7 @@ public:
     // The screen showing most of `rect` (a later screen wins only with a
     // strictly larger area); none when no screen intersects it.
     static std::optional<DisplayScreen> screen(const std::vector<DisplayScreen>& screens, const Rect& rect);
-    std::optional<DisplayScreen> screenOverlapping(const Rect& rect) const {
-        return screen(surface_.screens(), rect);
-    }
+    std::optional<DisplayScreen> screenOverlapping(const Rect& rect) const { return screen(surface_.screens(), rect); }
     // `rect` moved, size unchanged, to lie inside `visible` where it can.
     static Rect constrainOrigin(const Rect& rect, const Rect& visible);
     // The window's screen, else the main screen.

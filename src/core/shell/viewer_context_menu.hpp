@@ -36,8 +36,7 @@ public:
     // and whose y axis points down when `flipped`. Closes the previous
     // popover first. The toolkit shows the returned content next to
     // anchor(location), towards its right side.
-    std::shared_ptr<ViewerMenuContent> show(Point location, Rect bounds, bool flipped,
-                                            std::function<void()> dismiss);
+    std::shared_ptr<ViewerMenuContent> show(Point location, Rect bounds, bool flipped, std::function<void()> dismiss);
 
     // The content of the popover shown last, even after it closed.
     const std::shared_ptr<ViewerMenuContent>& popover() const { return popover_; }

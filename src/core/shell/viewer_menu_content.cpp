@@ -13,8 +13,8 @@ std::shared_ptr<ViewerMenuContent> ViewerMenuContent::create(MainLoop& loop, Met
                                                              std::function<void()> dismiss) {
     auto navigation =
         ViewerMenuNavigation::create(loop, firstGroup ? Detail::select(*firstGroup) : Detail::visibility());
-    std::shared_ptr<ViewerMenuContent> content(new ViewerMenuContent(
-        model, std::move(oscMonitor), std::move(callbacks), std::move(navigation), std::move(dismiss)));
+    std::shared_ptr<ViewerMenuContent> content(new ViewerMenuContent(model, std::move(oscMonitor), std::move(callbacks),
+                                                                     std::move(navigation), std::move(dismiss)));
     content->observers_.insert(model.visibleGroups().stream().dropFirst().sink(
         [weak = std::weak_ptr<ViewerMenuNavigation>(content->navigation_)](const std::vector<ChannelGroup>& groups) {
             if (auto navigation = weak.lock()) navigation->visibleGroupsDidChange(groups);

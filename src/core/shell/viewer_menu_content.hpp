@@ -55,8 +55,8 @@ public:
     // Opens on the channel page of `firstGroup`, or on the visibility page
     // without one.
     static std::shared_ptr<ViewerMenuContent> create(MainLoop& loop, MeterModel& model,
-                                                     std::shared_ptr<OSCReceiveMonitor> oscMonitor,
-                                                     Callbacks callbacks, std::optional<ChannelGroup> firstGroup,
+                                                     std::shared_ptr<OSCReceiveMonitor> oscMonitor, Callbacks callbacks,
+                                                     std::optional<ChannelGroup> firstGroup,
                                                      std::function<void()> dismiss);
     ViewerMenuContent(const ViewerMenuContent&) = delete;
     ViewerMenuContent& operator=(const ViewerMenuContent&) = delete;

@@ -45,8 +45,8 @@ struct WindowEvent {
 
 // What the window did with an event.
 enum class EventRoute {
-    handled,   // consumed by the window's own rules
-    passOn,    // hand it to the toolkit (controls, the platform's defaults)
+    handled,  // consumed by the window's own rules
+    passOn,   // hand it to the toolkit (controls, the platform's defaults)
 };
 
 }  // namespace peakwell

@@ -47,9 +47,9 @@ void MeterPanelAccessible::refresh() {
     MeterPanelWidget* widget = panel();
     std::vector<PanelAccessibleElement> next =
         widget ? PanelAccessibleElement::of(widget->picture()) : std::vector<PanelAccessibleElement>{};
-    const bool sameElements = std::equal(
-        next.begin(), next.end(), elements_.begin(), elements_.end(),
-        [](const PanelAccessibleElement& a, const PanelAccessibleElement& b) { return a.key == b.key; });
+    const bool sameElements =
+        std::equal(next.begin(), next.end(), elements_.begin(), elements_.end(),
+                   [](const PanelAccessibleElement& a, const PanelAccessibleElement& b) { return a.key == b.key; });
     if (sameElements) {
         // Values, and perhaps places after a resize: the same elements.
         elements_ = std::move(next);
@@ -130,9 +130,7 @@ std::vector<QWidget*> MeterPanelAccessible::shownChildWidgets() const {
     return shown;
 }
 
-int MeterPanelAccessible::childCount() const {
-    return static_cast<int>(ids_.size() + shownChildWidgets().size());
-}
+int MeterPanelAccessible::childCount() const { return static_cast<int>(ids_.size() + shownChildWidgets().size()); }
 
 QAccessibleInterface* MeterPanelAccessible::child(int index) const {
     if (index < 0) return nullptr;

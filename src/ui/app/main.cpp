@@ -37,12 +37,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     switch (parsed.options->action) {
-        case peakwell::LaunchOptions::Action::help:
-            std::fputs(peakwell::launchUsageText().c_str(), stdout);
-            return 0;
-        case peakwell::LaunchOptions::Action::version:
-            std::printf("peakwell %s\n", PEAKWELL_VERSION);
-            return 0;
+        case peakwell::LaunchOptions::Action::help: std::fputs(peakwell::launchUsageText().c_str(), stdout); return 0;
+        case peakwell::LaunchOptions::Action::version: std::printf("peakwell %s\n", PEAKWELL_VERSION); return 0;
         case peakwell::LaunchOptions::Action::startAtLogin: {
             const auto outcome = peakwell::runStartAtLogin(parsed.options->startAtLogin, peakwell::userConfigFolder(),
                                                            peakwell::runningExecutable());
@@ -54,9 +50,10 @@ int main(int argc, char* argv[]) {
     }
 
     if (!hasDisplay()) {
-        std::fputs("peakwell: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); running without "
-                   "windows, still receiving OSC\n",
-                   stderr);
+        std::fputs(
+            "peakwell: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); running without "
+            "windows, still receiving OSC\n",
+            stderr);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 

@@ -35,9 +35,7 @@ double logicalDpi() {
 }  // namespace
 
 PeakwellApplication::PeakwellApplication(const LaunchOptions& options)
-    : options_(options),
-      defaults_(SettingsStore::standardLocation()),
-      fonts_(logicalDpi()) {
+    : options_(options), defaults_(SettingsStore::standardLocation()), fonts_(logicalDpi()) {
     const QtTextMetrics metrics(fonts_);
     ApplicationDelegate::Services services;
     services.settingsEnvironment = connectionSettingsEnvironment();
@@ -138,7 +136,8 @@ void PeakwellApplication::startDemoMixer() {
                      preferences.totalMixHost.c_str());
     }
     QStringList arguments{QStringLiteral("--port"), QString::number(*preferences.listenPort)};
-    for (const char* group : {"--inputs", "--playbacks", "--outputs"}) arguments << QString::fromLatin1(group) << QStringLiteral("24");
+    for (const char* group : {"--inputs", "--playbacks", "--outputs"})
+        arguments << QString::fromLatin1(group) << QStringLiteral("24");
     arguments << QStringLiteral("--incoming-port") << QString::number(preferences.sendPort.value_or(0));
     demoMixer_ = new QProcess(this);
     demoMixer_->setProcessChannelMode(QProcess::ForwardedErrorChannel);

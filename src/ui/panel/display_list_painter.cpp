@@ -48,7 +48,7 @@ QPointF boxOrigin(Point position, TextAnchor anchor, QSizeF size) {
 // One axis of a rectangle in device pixels: at most a partly covered first
 // pixel, the fully covered run, and a partly covered last pixel.
 struct PixelSpan {
-    double from;      // device pixels
+    double from;  // device pixels
     double to;
     double coverage;  // 0 … 1
 };
@@ -131,8 +131,8 @@ void DisplayListPainter::paint(QPainter& painter, const DrawCommand& command) co
                 fillRect(painter, c);
             } else if constexpr (std::is_same_v<T, FillRoundedRect>) {
                 // A shape that is the clip itself (the panel's background) needs no clip.
-                const bool isClip = !clips_.empty() && clips_.back().rect == c.rect &&
-                                    c.cornerRadius >= clips_.back().radius;
+                const bool isClip =
+                    !clips_.empty() && clips_.back().rect == c.rect && c.cornerRadius >= clips_.back().radius;
                 if (!isClip) clipFor(painter, c.rect);
                 fillRoundedRect(painter, c.rect, c.cornerRadius, qtColor(c.color));
             } else if constexpr (std::is_same_v<T, FillTriangle>) {
@@ -144,9 +144,8 @@ void DisplayListPainter::paint(QPainter& painter, const DrawCommand& command) co
                     bottom = std::max(bottom, point.y);
                 }
                 clipFor(painter, {left, top, right - left, bottom - top});
-                const QPointF points[3] = {{c.points[0].x, c.points[0].y},
-                                           {c.points[1].x, c.points[1].y},
-                                           {c.points[2].x, c.points[2].y}};
+                const QPointF points[3] = {
+                    {c.points[0].x, c.points[0].y}, {c.points[1].x, c.points[1].y}, {c.points[2].x, c.points[2].y}};
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(qtColor(c.color));
                 painter.setRenderHint(QPainter::Antialiasing, true);
@@ -213,8 +212,8 @@ void DisplayListPainter::fillExact(QPainter& painter, const QRectF& rect, const 
             QColor partial = color;
             const double coverage = rows[r].coverage * columns[c].coverage;
             if (coverage < 1) partial.setAlphaF(static_cast<float>(alpha * coverage));
-            painter.fillRect(QRectF(columns[c].from / scale, rows[r].from / scale, (columns[c].to - columns[c].from) / scale,
-                                    (rows[r].to - rows[r].from) / scale),
+            painter.fillRect(QRectF(columns[c].from / scale, rows[r].from / scale,
+                                    (columns[c].to - columns[c].from) / scale, (rows[r].to - rows[r].from) / scale),
                              partial);
         }
     }
@@ -249,7 +248,8 @@ void DisplayListPainter::fillRoundedBand(QPainter& painter, const Rect& shape, d
     if (top < endsTop) fillRows(top, std::min(bottom, endsTop));
     const double middleTop = std::max(top, endsTop);
     const double middleBottom = std::min(bottom, endsBottom);
-    if (middleBottom > middleTop) fillExact(painter, QRectF(shape.x, middleTop, shape.width, middleBottom - middleTop), color);
+    if (middleBottom > middleTop)
+        fillExact(painter, QRectF(shape.x, middleTop, shape.width, middleBottom - middleTop), color);
     if (bottom > endsBottom) fillRows(std::max(top, endsBottom), bottom);
 }
 
@@ -258,8 +258,8 @@ void DisplayListPainter::fillRect(QPainter& painter, const FillRect& fill) const
     // track) is filled as its exact shape when it reaches the corners.
     if (!clips_.empty() && !clips_.back().applied) {
         const Clip& clip = clips_.back();
-        const bool fullWidth = std::abs(fill.rect.x - clip.rect.x) < epsilon &&
-                               std::abs(fill.rect.width - clip.rect.width) < epsilon;
+        const bool fullWidth =
+            std::abs(fill.rect.x - clip.rect.x) < epsilon && std::abs(fill.rect.width - clip.rect.width) < epsilon;
         const bool outerClear = std::all_of(clips_.begin(), clips_.end() - 1, [&](const Clip& outer) {
             return outer.applied || clearOfCorners(fill.rect, outer.rect, outer.radius);
         });
@@ -288,7 +288,8 @@ const QPainterPath& DisplayListPainter::roundedPath(Size size, double radius) co
     return found->second;
 }
 
-void DisplayListPainter::fillRoundedRect(QPainter& painter, const Rect& rect, double radius, const QColor& color) const {
+void DisplayListPainter::fillRoundedRect(QPainter& painter, const Rect& rect, double radius,
+                                         const QColor& color) const {
     if (radius <= 0) {
         fillExact(painter, qtRect(rect), color);
         return;
@@ -301,9 +302,7 @@ DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text)
     // The text and everything that decides its layout, as raw bytes.
     std::string key = text.text;
     key.push_back('\0');
-    auto append = [&key](const auto& value) {
-        key.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
+    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
     append(text.font.design);
     append(text.font.size);
     append(text.font.weight);
@@ -331,8 +330,9 @@ DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text)
             ascent = metrics.ascent();
         }
         if (width > text.maxWidth) {
-            string = metrics.elidedText(string, text.truncation == TextTruncation::middle ? Qt::ElideMiddle : Qt::ElideRight,
-                                        std::max(text.maxWidth, 0.0));
+            string =
+                metrics.elidedText(string, text.truncation == TextTruncation::middle ? Qt::ElideMiddle : Qt::ElideRight,
+                                   std::max(text.maxWidth, 0.0));
             width = metrics.horizontalAdvance(string);
         }
     }

@@ -21,7 +21,7 @@ FontCatalog::FontCatalog(double logicalDpi) : logicalDpi_(logicalDpi > 0 ? logic
 
 QFont FontCatalog::make(const TextFont& description, double size) const {
     QFont font = QFontDatabase::systemFont(description.design == FontDesign::monospaced ? QFontDatabase::FixedFont
-                                                                                          : QFontDatabase::GeneralFont);
+                                                                                        : QFontDatabase::GeneralFont);
     font.setPointSizeF(size * 72.0 / logicalDpi_);
     font.setWeight(qtWeight(description.weight));
     font.setKerning(description.design != FontDesign::monospaced);

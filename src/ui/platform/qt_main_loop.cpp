@@ -60,7 +60,9 @@ Cancellable QtMainLoop::startTimer(double seconds, bool repeating, std::function
     return deleting(timer);
 }
 
-Cancellable QtMainLoop::watchReadable(int fd, std::function<void()> ready) { return watch(fd, false, std::move(ready)); }
+Cancellable QtMainLoop::watchReadable(int fd, std::function<void()> ready) {
+    return watch(fd, false, std::move(ready));
+}
 
 Cancellable QtMainLoop::watchWritable(int fd, std::function<void()> ready) { return watch(fd, true, std::move(ready)); }
 

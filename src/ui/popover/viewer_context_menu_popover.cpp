@@ -51,9 +51,7 @@ ViewerContextMenuPopover* ViewerContextMenuPopover::open(ViewerContextMenu& menu
 
 ViewerContextMenuPopover::ViewerContextMenuPopover(std::shared_ptr<ViewerMenuContent> content, MeterModel& model,
                                                    const FontCatalog& fonts, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
-      content_(std::move(content)),
-      fonts_(fonts) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), content_(std::move(content)), fonts_(fonts) {
     setObjectName(QStringLiteral("viewerContextMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
     setPalette(darkPalette());

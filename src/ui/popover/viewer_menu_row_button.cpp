@@ -132,7 +132,8 @@ void ViewerMenuRowButton::paintEvent(QPaintEvent*) {
     const QColor text = isDown() ? ViewerMenuColors::withOpacity(primary, 0.6) : primary;
 
     double x = Layout::rowHorizontalPadding;
-    if (row_.checked.value_or(false)) drawCheckmark(painter, QRectF(x, 0, Layout::checkmarkWidth, bounds.height()), text);
+    if (row_.checked.value_or(false))
+        drawCheckmark(painter, QRectF(x, 0, Layout::checkmarkWidth, bounds.height()), text);
     x += Layout::checkmarkWidth + Layout::rowItemSpacing;
 
     double right = bounds.width() - Layout::rowHorizontalPadding;

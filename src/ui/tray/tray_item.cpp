@@ -72,9 +72,10 @@ TrayItem::~TrayItem() {
 
 void TrayItem::start() {
     trayIcon_ = new QSystemTrayIcon(this);
-    trayIcon_->setToolTip(QString::fromStdString(MenuBarController::toolTip(
-        QApplication::applicationName().isEmpty() ? std::nullopt
-                                                  : std::optional<std::string>(QApplication::applicationName().toStdString()))));
+    trayIcon_->setToolTip(QString::fromStdString(
+        MenuBarController::toolTip(QApplication::applicationName().isEmpty()
+                                       ? std::nullopt
+                                       : std::optional<std::string>(QApplication::applicationName().toStdString()))));
     buildMenu();
     trayIcon_->setContextMenu(menu_);
     // A left click opens the menu as well, as the menu-bar item does.

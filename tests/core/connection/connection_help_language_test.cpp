@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace peakwell {
 namespace {
 
@@ -22,10 +21,10 @@ TEST(ConnectionHelpLanguage, CodesAndNativeNamesInPickerOrder) {
         const char* name;
     };
     const Row rows[] = {
-        {Language::english, "en", "English"},       {Language::chinese, "zh-Hans", "简体中文"},
-        {Language::french, "fr", "Français"},       {Language::german, "de", "Deutsch"},
-        {Language::italian, "it", "Italiano"},      {Language::japanese, "ja", "日本語"},
-        {Language::korean, "ko", "한국어"},         {Language::portuguese, "pt", "Português"},
+        {Language::english, "en", "English"},  {Language::chinese, "zh-Hans", "简体中文"},
+        {Language::french, "fr", "Français"},  {Language::german, "de", "Deutsch"},
+        {Language::italian, "it", "Italiano"}, {Language::japanese, "ja", "日本語"},
+        {Language::korean, "ko", "한국어"},    {Language::portuguese, "pt", "Português"},
         {Language::spanish, "es", "Español"},
     };
     ASSERT_EQ(allCases.size(), std::size(rows));
@@ -111,7 +110,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "then turn on Options → Enable OSC Control."},
           "Peakwell uses matching defaults for the same Mac. Edit the address or ports in Connection Settings if "
           "your setup differs.",
-          "Connection Settings…", "Done", "Language",
+          "Connection Settings…",
+          "Done",
+          "Language",
           "Live monitoring uses Global OSC and requires TotalMix FX 2.1 (shown as 2.10) or later. If Global OSC "
           "is missing from Compatibility (Mode), check your installed version."}},
         {Language::chinese,
@@ -123,7 +124,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "在 Details 中启用 Send status 和 Send changes，保持 Send faders in linear scale 关闭。点击 OK，再启用 "
            "Options → Enable OSC Control。"},
           "Peakwell 的默认值适用于同一台 Mac。若配置不同，可在 Connection Settings 中修改地址或端口。",
-          "连接设置…", "完成", "语言",
+          "连接设置…",
+          "完成",
+          "语言",
           "实时监测使用 Global OSC，需要 TotalMix FX 2.1（显示为 2.10）或更高版本。如果 Compatibility (Mode) "
           "中没有 Global OSC，请检查已安装的版本。"}},
         {Language::french,
@@ -136,7 +139,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "Cliquez sur OK, puis activez Options → Enable OSC Control."},
           "Peakwell utilise les réglages correspondants par défaut sur le même Mac. Modifiez l’adresse ou les ports "
           "dans Connection Settings si nécessaire.",
-          "Réglages de connexion…", "Terminé", "Langue",
+          "Réglages de connexion…",
+          "Terminé",
+          "Langue",
           "Le suivi en temps réel utilise Global OSC et nécessite TotalMix FX 2.1 (affiché comme 2.10) ou une "
           "version ultérieure. Si Global OSC ne figure pas dans Compatibility (Mode), vérifiez la version installée."}},
         {Language::german,
@@ -149,7 +154,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "ausgeschaltet. Klicken Sie auf OK und aktivieren Sie Options → Enable OSC Control."},
           "Peakwell verwendet passende Standardwerte für denselben Mac. Bei Bedarf ändern Sie Adresse oder Ports in "
           "Connection Settings.",
-          "Verbindungseinstellungen…", "Fertig", "Sprache",
+          "Verbindungseinstellungen…",
+          "Fertig",
+          "Sprache",
           "Die Pegelanzeige in Echtzeit verwendet Global OSC und benötigt TotalMix FX 2.1 (als 2.10 angezeigt) "
           "oder neuer. Wenn Global OSC unter Compatibility (Mode) fehlt, prüfen Sie die installierte Version."}},
         {Language::italian,
@@ -162,7 +169,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "clic su OK, poi attiva Options → Enable OSC Control."},
           "Peakwell usa già i valori predefiniti per lo stesso Mac. Se necessario, modifica l’indirizzo o le porte "
           "in Connection Settings.",
-          "Impostazioni di connessione…", "Fine", "Lingua",
+          "Impostazioni di connessione…",
+          "Fine",
+          "Lingua",
           "Il monitoraggio in tempo reale usa Global OSC e richiede TotalMix FX 2.1 (indicato come 2.10) o "
           "successivo. Se Global OSC non compare in Compatibility (Mode), verifica la versione installata."}},
         {Language::japanese,
@@ -175,7 +184,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "はオフのままにします。OK をクリックし、Options → Enable OSC Control をオンにします。"},
           "Peakwell の初期値は同じ Mac での接続に対応しています。アドレスやポートが異なる場合は Connection Settings "
           "で変更します。",
-          "接続設定…", "完了", "言語",
+          "接続設定…",
+          "完了",
+          "言語",
           "リアルタイムのモニタリングには Global OSC を使用するため、TotalMix FX 2.1（表示は "
           "2.10）以降が必要です。Compatibility (Mode) に Global OSC がない場合は、インストール済みのバージョンを確認"
           "してください。"}},
@@ -188,7 +199,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "Details에서 Send status와 Send changes를 켜고 Send faders in linear scale은 꺼 둡니다. OK를 누른 뒤 "
            "Options → Enable OSC Control을 켭니다."},
           "Peakwell에 위 기본값이 들어 있습니다. 주소나 포트가 다르면 Connection Settings에서 바꾸세요.",
-          "연결 설정…", "완료", "언어",
+          "연결 설정…",
+          "완료",
+          "언어",
           "실시간 모니터링은 Global OSC를 사용하며 TotalMix FX 2.1(화면 표기 2.10) 이상이 필요합니다. "
           "Compatibility (Mode)에 Global OSC가 없으면 설치된 버전을 확인하세요."}},
         {Language::portuguese,
@@ -201,7 +214,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "OK e ative Options → Enable OSC Control."},
           "Peakwell já usa os valores padrão para o mesmo Mac. Altere o endereço ou as portas em Connection "
           "Settings, se necessário.",
-          "Configurações de conexão…", "Concluído", "Idioma",
+          "Configurações de conexão…",
+          "Concluído",
+          "Idioma",
           "O monitoramento em tempo real usa Global OSC e requer o TotalMix FX 2.1 (exibido como 2.10) ou "
           "posterior. Se Global OSC não aparecer em Compatibility (Mode), verifique a versão instalada."}},
         {Language::spanish,
@@ -214,7 +229,9 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
            "y activa Options → Enable OSC Control."},
           "Peakwell ya trae los valores predeterminados para el mismo Mac. Si necesitas otra dirección o puertos, "
           "cámbialos en Connection Settings.",
-          "Ajustes de conexión…", "Listo", "Idioma",
+          "Ajustes de conexión…",
+          "Listo",
+          "Idioma",
           "La monitorización en tiempo real usa Global OSC y requiere TotalMix FX 2.1 (que se muestra como 2.10) "
           "o una versión posterior. Si Global OSC no aparece en Compatibility (Mode), comprueba la versión instalada."}},
     };

@@ -35,26 +35,13 @@ TEST(ConnectionPreferences, ParsePort) {
         std::optional<std::uint16_t> expected;
     };
     const Case cases[] = {
-        {" 9001\n", 9001},
-        {"\t9001\r\n", 9001},
-        {"\u00A09001\u3000", 9001},
-        {"+9001", 9001},
-        {"09001", 9001},
-        {"1", 1},
-        {"65535", 65535},
-        {"0", std::nullopt},
-        {"-0", std::nullopt},
-        {"-1", std::nullopt},
-        {"65536", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {"9 001", std::nullopt},
-        {"9001a", std::nullopt},
-        {"0x10", std::nullopt},
-        {"+", std::nullopt},
-        {"++9001", std::nullopt},
-        {"+ 9001", std::nullopt},
-        {"", std::nullopt},
-        {" \n", std::nullopt},
+        {" 9001\n", 9001},       {"\t9001\r\n", 9001},     {"\u00A09001\u3000", 9001},
+        {"+9001", 9001},         {"09001", 9001},          {"1", 1},
+        {"65535", 65535},        {"0", std::nullopt},      {"-0", std::nullopt},
+        {"-1", std::nullopt},    {"65536", std::nullopt},  {"99999999999999999999", std::nullopt},
+        {"9 001", std::nullopt}, {"9001a", std::nullopt},  {"0x10", std::nullopt},
+        {"+", std::nullopt},     {"++9001", std::nullopt}, {"+ 9001", std::nullopt},
+        {"", std::nullopt},      {" \n", std::nullopt},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(Controller::parsePort(test.text), test.expected) << "[" << test.text << "]";

@@ -29,7 +29,8 @@ protected:
         std::vector<std::string> values;  // of those keys, when announced
     };
     std::vector<Announcement> announcements;
-    AccessibleValueAnnouncer announcer{loop, [this] { return elements; }, [this](const Keys& keys) {
+    AccessibleValueAnnouncer announcer{loop, [this] { return elements; },
+                                       [this](const Keys& keys) {
                                            std::vector<std::string> values;
                                            for (const auto& key : keys) values.push_back(valueOf(key));
                                            announcements.push_back({loop.now(), keys, values});

@@ -70,14 +70,10 @@ TEST(ApplicationIcon, DrawsTheTileThenEachTrackWithItsLevelBands) {
     // Track bottom y 38. Green to 80 % of the 29-pixel track (23 pixels),
     // yellow to 96.5 % (28), red above: only the tallest bar reaches them.
     const std::vector<FillRect> expected = {
-        {{7, 9, 8, 29}, meter_palette::trackBackground},
-        {{7, 22, 8, 16}, meter_palette::levelGreen},
-        {{20, 9, 8, 29}, meter_palette::trackBackground},
-        {{20, 15, 8, 23}, meter_palette::levelGreen},
-        {{20, 10, 8, 5}, meter_palette::levelYellow},
-        {{20, 9, 8, 1}, meter_palette::levelRed},
-        {{33, 9, 8, 29}, meter_palette::trackBackground},
-        {{33, 17, 8, 21}, meter_palette::levelGreen},
+        {{7, 9, 8, 29}, meter_palette::trackBackground},  {{7, 22, 8, 16}, meter_palette::levelGreen},
+        {{20, 9, 8, 29}, meter_palette::trackBackground}, {{20, 15, 8, 23}, meter_palette::levelGreen},
+        {{20, 10, 8, 5}, meter_palette::levelYellow},     {{20, 9, 8, 1}, meter_palette::levelRed},
+        {{33, 9, 8, 29}, meter_palette::trackBackground}, {{33, 17, 8, 21}, meter_palette::levelGreen},
     };
     EXPECT_EQ(commandsOf<FillRect>(drawing), expected);
     EXPECT_EQ(drawing.size(), expected.size() + 1);

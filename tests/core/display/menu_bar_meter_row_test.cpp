@@ -145,7 +145,7 @@ TEST(MenuBarMeterRowTest, InsetIsOneDevicePixel) {
     const MenuBarMeterRow row({{Channel(1, 1)}}, 22, MenuBarMeterRow::verticalInsetFor(2.0), kDark);
     const auto fills = row.draw();
     expectRectNear(fills[0].rect, {3.5, 0.5, 2, 21});
-    EXPECT_NEAR(fills[3].rect.maxY(), 21.5, 1e-9);  // red reaches the top of the bar area
+    EXPECT_NEAR(fills[3].rect.maxY(), 21.5, 1e-9);      // red reaches the top of the bar area
     EXPECT_NEAR(fills.back().rect.maxY(), 21.5, 1e-9);  // so does a full-scale peak
 }
 

@@ -116,8 +116,8 @@ TEST_F(MeterPanelTest, SideBySideInputTenPlaybackTwoWrapsInputOntoASecondRow) {
         SCOPED_TRACE(i);
         const int column = i % 8;
         EXPECT_EQ(inputStrips[i]->strip.number, i + 1);
-        expectRectNear(inputStrips[i]->frame, {left + input.partition + column * input.pitch,
-                                               i < 8 ? 6 : secondRow, input.pitch, rowHeight});
+        expectRectNear(inputStrips[i]->frame,
+                       {left + input.partition + column * input.pitch, i < 8 ? 6 : secondRow, input.pitch, rowHeight});
     }
     const auto playbackStrips = stripsOf(picture, G::playback);
     ASSERT_EQ(playbackStrips.size(), 2u);

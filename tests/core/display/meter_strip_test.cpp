@@ -158,16 +158,15 @@ TEST_P(MeterStripFaderTest, MarkerPointsLeftAtTheFaderPosition) {
     EXPECT_EQ(meter.faderMarker->color, c.color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faders, MeterStripFaderTest,
-    ::testing::Values(FaderCase{6, false, 18, meter_palette::faderResting},
-                      FaderCase{12, false, 18, meter_palette::faderResting},
-                      FaderCase{-65, false, 112, meter_palette::faderResting},
-                      FaderCase{-90, false, 112, meter_palette::faderResting},
-                      FaderCase{std::nullopt, false, 112, meter_palette::grey(0.43)},
-                      FaderCase{std::nullopt, true, 112, meter_palette::grey(0.43)},
-                      FaderCase{0, true, 112 - 94.0 * 65 / 71, meter_palette::grey(1)},
-                      FaderCase{0, false, 112 - 94.0 * 65 / 71, meter_palette::grey(0.6)}));
+INSTANTIATE_TEST_SUITE_P(Faders, MeterStripFaderTest,
+                         ::testing::Values(FaderCase{6, false, 18, meter_palette::faderResting},
+                                           FaderCase{12, false, 18, meter_palette::faderResting},
+                                           FaderCase{-65, false, 112, meter_palette::faderResting},
+                                           FaderCase{-90, false, 112, meter_palette::faderResting},
+                                           FaderCase{std::nullopt, false, 112, meter_palette::grey(0.43)},
+                                           FaderCase{std::nullopt, true, 112, meter_palette::grey(0.43)},
+                                           FaderCase{0, true, 112 - 94.0 * 65 / 71, meter_palette::grey(1)},
+                                           FaderCase{0, false, 112 - 94.0 * 65 / 71, meter_palette::grey(0.6)}));
 
 TEST(MeterStripTest, NinePointStripNarrowsNothingButShiftsLeftAndUsesTheSmallGap) {
     const auto meter = numberedStrip(0).meter({9, 115});

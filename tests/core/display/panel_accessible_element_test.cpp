@@ -42,14 +42,14 @@ TEST_F(PanelAccessibleElementTest, SideBySideReadsTheNameThenTheScaleAndTheStrip
     ASSERT_EQ(picture.layout.readouts, MeterReadouts::full);
     const auto elements = PanelAccessibleElement::of(picture);
 
-    EXPECT_EQ(keysOf(elements), (std::vector<std::string>{"device name", "scale 0", "strip Input 1", "strip Input 2",
-                                                          "strip Playback 1", "strip Playback 2", "strip Output 1",
-                                                          "strip Output 2"}));
+    EXPECT_EQ(keysOf(elements),
+              (std::vector<std::string>{"device name", "scale 0", "strip Input 1", "strip Input 2", "strip Playback 1",
+                                        "strip Playback 2", "strip Output 1", "strip Output 2"}));
     ASSERT_EQ(elements.size(), 8u);
     EXPECT_EQ(elements[0], (PanelAccessibleElement{Role::staticText, "device name", picture.deviceName->frame,
                                                    "Fireface UCX II (23590000)", ""}));
-    EXPECT_EQ(elements[1], (PanelAccessibleElement{Role::scale, "scale 0", picture.scales[0].frame,
-                                                   "Shared dBFS scale", ""}));
+    EXPECT_EQ(elements[1],
+              (PanelAccessibleElement{Role::scale, "scale 0", picture.scales[0].frame, "Shared dBFS scale", ""}));
     EXPECT_EQ(elements[2], (PanelAccessibleElement{Role::strip, "strip Input 1", picture.strips[0].frame,
                                                    "Input channel 1", "-6.0 dBFS, fader +0.0 dB"}));
     EXPECT_EQ(elements[3].value, "Level unavailable, fader unavailable");

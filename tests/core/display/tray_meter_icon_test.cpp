@@ -35,14 +35,15 @@ TEST(TrayMeterIcon, LaysOutWholePixelBarsThatFitTheIcon) {
         {{1}, 22, {2, 1, 3, {1}, 10, 1, 20}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TrayMeterIcon::layout(c.channels, c.pixels), c.expected) << c.channels.size() << " banks, " << c.pixels;
+        EXPECT_EQ(TrayMeterIcon::layout(c.channels, c.pixels), c.expected)
+            << c.channels.size() << " banks, " << c.pixels;
     }
 }
 
 TEST(TrayMeterIcon, NeighboursSharingABarShowTheLoudestOfThem) {
     std::vector<Channel> bank;
     bank.reserve(8);
-for (int i = 0; i < 8; ++i) bank.emplace_back(0.1 * i, i == 3 ? std::optional<double>(0.95) : std::nullopt);
+    for (int i = 0; i < 8; ++i) bank.emplace_back(0.1 * i, i == 3 ? std::optional<double>(0.95) : std::nullopt);
     const auto row = rowOf({bank});
     TrayMeterIcon::Layout layout;
     layout.barsPerBank = {3};
@@ -74,7 +75,7 @@ TEST(TrayMeterIcon, BandsArePureColoursOnWholePixels) {
         }
         return rects;
     };
-    EXPECT_EQ(at(8, MenuBarMeterRow::green), (std::vector<Rect>{Rect{8, 5, 2, 16}}));   // 0.8 of 20 rows
+    EXPECT_EQ(at(8, MenuBarMeterRow::green), (std::vector<Rect>{Rect{8, 5, 2, 16}}));  // 0.8 of 20 rows
     EXPECT_EQ(at(8, MenuBarMeterRow::yellow), (std::vector<Rect>{Rect{8, 2, 2, 3}}));  // up to 0.965: row 19
     EXPECT_EQ(at(8, MenuBarMeterRow::red), (std::vector<Rect>{Rect{8, 1, 2, 1}}));     // the top row
     EXPECT_EQ(at(8, row.peakColor()), (std::vector<Rect>{Rect{8, 1, 2, 1}}));

@@ -72,18 +72,30 @@ TEST_F(MeterModelTest, StoredChannelCountsAreClampedOrIgnored) {
         int expected;
     };
     const Case cases[] = {
-        {std::int64_t{0}, 1},   {std::int64_t{40}, 24}, {std::int64_t{-3}, 1}, {std::int64_t{7}, 7},
-        {std::int64_t{24}, 24}, {std::string("5"), 2},  {3.0, 2},              {true, 2},
+        {std::int64_t{0}, 1},
+        {std::int64_t{40}, 24},
+        {std::int64_t{-3}, 1},
+        {std::int64_t{7}, 7},
+        {std::int64_t{24}, 24},
+        {std::string("5"), 2},
+        {3.0, 2},
+        {true, 2},
     };
     for (const auto& c : cases) {
         SettingsStore caseStore;
-        std::visit([&](const auto& value) {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::int64_t>) caseStore.setInteger("channels.Output", value);
-            else if constexpr (std::is_same_v<T, double>) caseStore.setDouble("channels.Output", value);
-            else if constexpr (std::is_same_v<T, bool>) caseStore.setBool("channels.Output", value);
-            else caseStore.setObject("channels.Output", value);
-        }, c.stored);
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::int64_t>)
+                    caseStore.setInteger("channels.Output", value);
+                else if constexpr (std::is_same_v<T, double>)
+                    caseStore.setDouble("channels.Output", value);
+                else if constexpr (std::is_same_v<T, bool>)
+                    caseStore.setBool("channels.Output", value);
+                else
+                    caseStore.setObject("channels.Output", value);
+            },
+            c.stored);
         MeterModel model(caseStore, kMetrics);
         EXPECT_EQ(model.count(G::output), c.expected) << c.stored.index();
         EXPECT_EQ(model.count(G::input), 2);
@@ -298,7 +310,7 @@ TEST_F(MeterModelTest, StackedRowHeightAndChannelNumbers) {
 
 TEST_F(MeterModelTest, MaximumHorizontalDetailWidthStaysBetweenTheControlsWidths) {
     auto model = makeModel();
-    const double low = model->minimumControlsWidth();  // 228
+    const double low = model->minimumControlsWidth();   // 228
     const double high = model->maximumControlsWidth();  // 267
     EXPECT_EQ(model->maximumHorizontalDetailWidth(100, 1000), low);
     EXPECT_EQ(model->maximumHorizontalDetailWidth(250, 1000), 250);
@@ -317,12 +329,12 @@ TEST_F(MeterModelTest, GroupAtIgnoresHiddenGroupsAndExcludesFarEdges) {
         std::optional<G> expected;
     };
     const Case cases[] = {
-        {{6, 6}, G::input},        // top-left corner is inside
-        {{40.9, 65.9}, G::input},  //
-        {{41, 30}, G::playback},   // right edge of input belongs to playback
-        {{111, 30}, std::nullopt}, // right edge of the last frame
-        {{50, 66}, std::nullopt},  // bottom edge
-        {{20, 80}, G::input},      // a group's second frame
+        {{6, 6}, G::input},         // top-left corner is inside
+        {{40.9, 65.9}, G::input},   //
+        {{41, 30}, G::playback},    // right edge of input belongs to playback
+        {{111, 30}, std::nullopt},  // right edge of the last frame
+        {{50, 66}, std::nullopt},   // bottom edge
+        {{20, 80}, G::input},       // a group's second frame
         {{5.9, 30}, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -60,14 +60,13 @@ TEST_P(MeterReadingDecay, HoldsThenFallsTwentyTwoDecibelsPerSecond) {
     EXPECT_EQ(reading.fader, 3.0) << "the fader is never touched";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MeterReadingDecay,
-    ::testing::Values(DecayCase{"HoldStillInForceAtDeadline", -30, 100.0, 0.5, -6},
-                      DecayCase{"HoldInForceBeforeDeadline", -30, 99.0, 0.5, -6},
-                      DecayCase{"DecaysAfterHold", -30, 100.1, 0.5, -17},
-                      DecayCase{"NeverBelowNewLevel", -10, 100.1, 0.5, -10},
-                      DecayCase{"NoElapsedNoFall", -30, 100.1, 0.0, -6}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MeterReadingDecay,
+                         ::testing::Values(DecayCase{"HoldStillInForceAtDeadline", -30, 100.0, 0.5, -6},
+                                           DecayCase{"HoldInForceBeforeDeadline", -30, 99.0, 0.5, -6},
+                                           DecayCase{"DecaysAfterHold", -30, 100.1, 0.5, -17},
+                                           DecayCase{"NeverBelowNewLevel", -10, 100.1, 0.5, -10},
+                                           DecayCase{"NoElapsedNoFall", -30, 100.1, 0.0, -6}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(MeterReading, FaderOnlyReadingGainsLevelAndPeak) {
     MeterReading reading{std::nullopt, std::nullopt, -5.0, 0};

@@ -193,7 +193,7 @@ TEST_F(MobileMeterHostTest, NoRetryAfterStop) {
     // A waiting retry is dropped too, and the delay starts over.
     transport->failCreation = true;
     host->startIfEnabled();  // still on in the settings
-    loop.advance(2.0);  // attempts at once and 1 s later; the next waits until 3 s
+    loop.advance(2.0);       // attempts at once and 1 s later; the next waits until 3 s
     EXPECT_EQ(transport->attempts.size(), 3u);
     EXPECT_TRUE(host->isRetryPending());
     host->stop();
@@ -463,9 +463,9 @@ TEST_F(MobileMeterHostTest, HostWithoutFrameProviderSendsAnEmptyFrame) {
 TEST_F(MobileMeterHostTest, WithoutATransportTheHostListensOnTcp) {
     // The listener is made but not started, so nothing is advertised.
     MobileMeterListener* made = nullptr;
-    auto standard = MobileMeterHost::create(loop, settings, nullptr, {},
-                                            [&](MobileMeterListener& listener) { made = &listener; },
-                                            [this](const std::string& line) { logLines.push_back(line); });
+    auto standard = MobileMeterHost::create(
+        loop, settings, nullptr, {}, [&](MobileMeterListener& listener) { made = &listener; },
+        [this](const std::string& line) { logLines.push_back(line); });
     settings.setBool(MobileMeterHost::sharingKey, true);
     standard->startIfEnabled();
     ASSERT_NE(made, nullptr);

@@ -57,10 +57,10 @@ TEST(MobileMeterFrameTest, ConstructionCarriesVersionOneAndNoStreamTime) {
 }
 
 TEST(MobileMeterFrameTest, WritesNonFiniteValuesAsStringsAndReplacesTheStreamTime) {
-    MobileMeterFrame frame({MobileMeterGroup{MobileMeterKind::playback,
-                                             {MobileMeterChannel{1, inf, std::numeric_limits<double>::quiet_NaN(),
-                                                                 -inf}}}},
-                           std::nullopt);
+    MobileMeterFrame frame(
+        {MobileMeterGroup{MobileMeterKind::playback,
+                          {MobileMeterChannel{1, inf, std::numeric_limits<double>::quiet_NaN(), -inf}}}},
+        std::nullopt);
     frame.streamTime = 99;
     EXPECT_EQ(lineOf(frame, std::nullopt),
               "{\"version\":1,\"groups\":[{\"kind\":1,\"channels\":[{\"number\":1,\"level\":\"+inf\",\"peak\":\"nan\","
@@ -97,7 +97,11 @@ TEST(MobileMeterFrameTest, TwoStreamTimesDifferOnlyInStreamTime) {
 
 TEST(MobileMeterFrameTest, WritesBrokenUtf8InTheDeviceNameAsReplacementCharacters) {
     // A stray continuation byte, a truncated sequence, an encoded surrogate and an overlong form.
-    const MobileMeterFrame frame({}, std::string("a\x80" "b\xE2\x82" "c\xED\xA0\x80" "d\xC0\xAF" "e"));
+    const MobileMeterFrame frame({}, std::string("a\x80"
+                                                 "b\xE2\x82"
+                                                 "c\xED\xA0\x80"
+                                                 "d\xC0\xAF"
+                                                 "e"));
     const std::string line = lineOf(frame, std::nullopt);
     const auto decoded = MobileMeterFrame::decodeLine(std::string_view(line).substr(0, line.size() - 1));
     ASSERT_TRUE(decoded.has_value());
@@ -116,8 +120,8 @@ TEST(MobileMeterFrameTest, ReadsMinusInfinityNullAndUnknownKeys) {
 }
 
 TEST(MobileMeterFrameTest, AcceptsAnyJsonNumberFormAndWhitespace) {
-    const auto frame = MobileMeterFrame::decodeLine(
-        " { \"version\" : 1 , \"groups\" : [ ] , \"streamTime\" : 1.25E+1 } \r");
+    const auto frame =
+        MobileMeterFrame::decodeLine(" { \"version\" : 1 , \"groups\" : [ ] , \"streamTime\" : 1.25E+1 } \r");
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->streamTime, 12.5);
     EXPECT_TRUE(frame->groups.empty());
@@ -237,14 +241,14 @@ TEST(MobileMeterFrameTest, FromReadingsNumbersChannelsAndTakesTheirValues) {
     readings[ChannelGroup::input][0] = MeterReading{-2.0, -2.0, -2.0, 0};   // group not visible
     const MobileMeterFrame frame = MobileMeterFrame::fromReadings(
         {{ChannelGroup::output, 3}, {ChannelGroup::playback, 1}}, readings, std::string("UFX II"));
-    EXPECT_EQ(frame, MobileMeterFrame({MobileMeterGroup{MobileMeterKind::output,
-                                                        {MobileMeterChannel{1, -10.0, -4.0, 0.0},
-                                                         MobileMeterChannel{2, std::nullopt, std::nullopt, std::nullopt},
-                                                         MobileMeterChannel{3, -inf, std::nullopt, -7.5}}},
-                                       MobileMeterGroup{MobileMeterKind::playback,
-                                                        {MobileMeterChannel{1, std::nullopt, std::nullopt,
-                                                                            std::nullopt}}}},
-                                      std::string("UFX II")));
+    EXPECT_EQ(frame,
+              MobileMeterFrame({MobileMeterGroup{MobileMeterKind::output,
+                                                 {MobileMeterChannel{1, -10.0, -4.0, 0.0},
+                                                  MobileMeterChannel{2, std::nullopt, std::nullopt, std::nullopt},
+                                                  MobileMeterChannel{3, -inf, std::nullopt, -7.5}}},
+                                MobileMeterGroup{MobileMeterKind::playback,
+                                                 {MobileMeterChannel{1, std::nullopt, std::nullopt, std::nullopt}}}},
+                               std::string("UFX II")));
     EXPECT_EQ(frame.version, 1);
     EXPECT_FALSE(frame.streamTime.has_value());
     EXPECT_EQ(MobileMeterFrame::fromReadings({}, readings, std::nullopt), MobileMeterFrame());

@@ -89,9 +89,9 @@ TEST_P(IncrementalSweepTest, AsksOnlyForWhatIsMissing) {
     ASSERT_TRUE(meters.faderRequest(c.counts, t0));
     for (const char* address : c.known) {
         const std::string text(address);
-        meters.receive(level(text, text.ends_with("stereo") ? (text.find("/1/") != std::string::npos ? 1.0f : 0.0f)
-                                                            : -5.0f),
-                       t0 + 1);
+        meters.receive(
+            level(text, text.ends_with("stereo") ? (text.find("/1/") != std::string::npos ? 1.0f : 0.0f) : -5.0f),
+            t0 + 1);
     }
     const auto request = meters.faderRequest(c.counts, t0 + 4);
     EXPECT_EQ(request.value_or(OSCFaderRequest()), c.expected);
@@ -101,17 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
     GlobalOSCMeters, IncrementalSweepTest,
     testing::Values(
         // Input faders are asked for through the submix, never one by one.
-        IncrementalCase{"input_fader_missing",
-                        {{in, 4}},
-                        {"/mix/in/0/2/fader", "/mix/in/1/2/fader", "/mix/in/2/2/fader", "/input/0/stereo",
-                         "/input/2/stereo"},
-                        OSCFaderRequest({{in, {1}}}, 2)},
-        IncrementalCase{"output_fader_missing",
-                        {{out, 6}},
-                        {"/output/0/volume", "/output/1/volume", "/output/2/volume", "/output/3/volume",
-                         "/output/4/volume", "/output/0/stereo", "/output/2/stereo", "/output/3/stereo",
-                         "/output/4/stereo", "/output/1/stereo"},
-                        OSCFaderRequest({{out, {5}}})},
+        IncrementalCase{
+            "input_fader_missing",
+            {{in, 4}},
+            {"/mix/in/0/2/fader", "/mix/in/1/2/fader", "/mix/in/2/2/fader", "/input/0/stereo", "/input/2/stereo"},
+            OSCFaderRequest({{in, {1}}}, 2)},
+        IncrementalCase{
+            "output_fader_missing",
+            {{out, 6}},
+            {"/output/0/volume", "/output/1/volume", "/output/2/volume", "/output/3/volume", "/output/4/volume",
+             "/output/0/stereo", "/output/2/stereo", "/output/3/stereo", "/output/4/stereo", "/output/1/stereo"},
+            OSCFaderRequest({{out, {5}}})},
         // Channel 1 is linked: channel 2 is not considered; the last channel never asks for its link.
         IncrementalCase{"linked_right_channel_and_last_channel",
                         {{in, 3}},
@@ -152,8 +152,7 @@ TEST(OSCFaderRequestDecisionTest, AfterAResetTheNextDecisionIsAFullSweepAtOnce) 
         std::vector<std::pair<OSCMessage, double>> reset;  // messages and their times after t0
     };
     const Case cases[] = {
-        {"connection 0 then 1",
-         {{level("/status/connection", 0.0f), 1.0}, {level("/status/connection", 1.0f), 1.2}}},
+        {"connection 0 then 1", {{level("/status/connection", 0.0f), 1.0}, {level("/status/connection", 1.0f), 1.2}}},
         {"another device", {{intake_test::message("/status/device", {std::string("UCX II")}), 1.0}}},
     };
     const ChannelCounts counts{{in, 1}, {out, 2}};
@@ -230,7 +229,7 @@ TEST(OSCFaderRequestDecisionTest, QuietProbeFallsBackToTheSubmixAndSkipsUncounte
         std::optional<OSCFaderRequest> expected;
     };
     const std::vector<Case> cases{
-        {{{in, 4}, {out, 3}}, OSCFaderRequest({}, 1)},        // output 3 is beyond the shown outputs
+        {{{in, 4}, {out, 3}}, OSCFaderRequest({}, 1)},         // output 3 is beyond the shown outputs
         {{{pb, 1}, {out, 4}}, OSCFaderRequest({{out, {3}}})},  // output 3 is shown
         {{{pb, 1}}, std::nullopt},                             // the input fader's group is not shown
         {{{in, 4}, {out, 4}}, OSCFaderRequest({{out, {3}}})},  // both qualify: the output channel alone
@@ -265,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidationCase{"channels_only", OSCFaderRequest({{out, {5}}}), 7001, true},
                     ValidationCase{"port_zero", OSCFaderRequest({{out, {5}}}), 0, false},
                     ValidationCase{"empty", OSCFaderRequest(), 7001, false},
-                    ValidationCase{"empty_group_only", OSCFaderRequest(OSCFaderRequest::Channels{{in, {}}}), 7001, false},
+                    ValidationCase{"empty_group_only", OSCFaderRequest(OSCFaderRequest::Channels{{in, {}}}), 7001,
+                                   false},
                     ValidationCase{"channel_1024", OSCFaderRequest({{in, {0, 1024}}}, 0), 7001, false},
                     ValidationCase{"channel_negative", OSCFaderRequest({{pb, {-1}}}), 7001, false},
                     ValidationCase{"submix_negative", OSCFaderRequest({}, -1), 7001, false},

@@ -37,8 +37,8 @@ TEST_F(OSCPacketCaptureTest, CountsInvalidAndEmptyDatagramsAsRejected) {
     EXPECT_EQ(capture.lastPacket(), 100.0);
     clock.set(101.0);
     receive(Bytes{});
-    receive(Bytes{'/', 'a', 0});            // not a multiple of 4
-    receive(bundle({}));                    // valid, but no message
+    receive(Bytes{'/', 'a', 0});             // not a multiple of 4
+    receive(bundle({}));                     // valid, but no message
     receive(bundle({datagram("/a"), {0}}));  // one good element, one bad: nothing at all
     EXPECT_EQ(capture.accepted(), 1u);
     EXPECT_EQ(capture.rejected(), 4u);
@@ -63,17 +63,16 @@ TEST_F(OSCPacketCaptureTest, OneSamplePerPatternShowsTheLatestMessageOfItsFirstA
     receive(datagram("/status/dsp", {0.5f}));
     receive(datagram("/level/in/1", {-6.5f}));
     receive(datagram("/level/out/1", {-4.0f}));
-    EXPECT_EQ(capture.samples(),
-              (std::vector<OSCPacketCapture::Sample>{{"/level/in/1", "/level/in/1  f -6.5"},
-                                                      {"/status/dsp", "/status/dsp  f 0.5"},
-                                                      {"/level/out/1", "/level/out/1  f -4.0"}}));
+    EXPECT_EQ(capture.samples(), (std::vector<OSCPacketCapture::Sample>{{"/level/in/1", "/level/in/1  f -6.5"},
+                                                                        {"/status/dsp", "/status/dsp  f 0.5"},
+                                                                        {"/level/out/1", "/level/out/1  f -4.0"}}));
     // The other address of the pattern is still applied to the meters.
     EXPECT_EQ(capture.meters().readings().at(ChannelGroup::input).at(2).level, -2.0);
 }
 
 TEST_F(OSCPacketCaptureTest, KeepsAtMost48SamplesWhileTheMetersGetEverything) {
-    for (int i = 0; i < 48; ++i) receive(datagram("/family" + std::string(1, char('a' + i % 26)) + "/x" +
-                                                  std::to_string(i / 26)));
+    for (int i = 0; i < 48; ++i)
+        receive(datagram("/family" + std::string(1, char('a' + i % 26)) + "/x" + std::to_string(i / 26)));
     ASSERT_EQ(capture.samples().size(), 48u);
     receive(datagram("/level/in/4", {-9.0f}));
     EXPECT_EQ(capture.samples().size(), 48u);
@@ -100,10 +99,14 @@ TEST_F(OSCPacketCaptureTest, LongAddressesAreSampledUnderTheirFirst120Characters
 
 TEST(OSCPacketCaptureRulesTest, AddressPatterns) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"/level/in/12", "level/in/#"}, {"/mix/in/2/5/fader", "mix/in/#/#/fader"},
-        {"//a//-3/", "a/#"},            {"/x/+7", "x/#"},
-        {"/x/1a", "x/1a"},              {"/x/-", "x/-"},
-        {"/", ""},                      {"/status/dsp", "status/dsp"},
+        {"/level/in/12", "level/in/#"},
+        {"/mix/in/2/5/fader", "mix/in/#/#/fader"},
+        {"//a//-3/", "a/#"},
+        {"/x/+7", "x/#"},
+        {"/x/1a", "x/1a"},
+        {"/x/-", "x/-"},
+        {"/", ""},
+        {"/status/dsp", "status/dsp"},
     };
     for (const auto& [key, pattern] : cases) EXPECT_EQ(OSCPacketCapture::addressPattern(key), pattern) << key;
 }
@@ -112,8 +115,7 @@ TEST(OSCPacketCaptureRulesTest, ObservationLines) {
     const std::string longText(100, 'q');
     const std::vector<std::pair<OSCMessage, std::string>> cases{
         {{"/a", {}}, "/a"},
-        {{"/a", {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4}, std::int32_t{5},
-                 std::int32_t{6}}},
+        {{"/a", {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4}, std::int32_t{5}, std::int32_t{6}}},
          "/a  i 1, i 2, i 3, i 4, \u2026"},
         {{"/a", {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4}}}, "/a  i 1, i 2, i 3, i 4"},
         {{"/a", {std::int64_t{-5000000000}, 1.0f, -12.5, 1e-05f}}, "/a  h -5000000000, f 1.0, d -12.5, f 1e-05"},
@@ -134,10 +136,19 @@ TEST(OSCPacketCaptureRulesTest, ObservationLines) {
 
 TEST(OSCPacketCaptureRulesTest, FloatTextIsShortestWithAFractionOrExponent) {
     const std::vector<std::pair<float, std::string>> floats{
-        {1.0f, "1.0"},        {-12.5f, "-12.5"}, {1e-05f, "1e-05"}, {0.1f, "0.1"},     {100000.0f, "100000.0"},
-        {-0.0f, "-0.0"},      {3.4028235e38f, "3.4028235e+38"},   {16777216.0f, "1.6777216e+07"},
-        {16777215.0f, "16777215.0"}, {0.0001f, "0.0001"},        {0.00009f, "9e-05"},
-        {std::numeric_limits<float>::infinity(), "inf"},            {std::nanf(""), "nan"},
+        {1.0f, "1.0"},
+        {-12.5f, "-12.5"},
+        {1e-05f, "1e-05"},
+        {0.1f, "0.1"},
+        {100000.0f, "100000.0"},
+        {-0.0f, "-0.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {16777216.0f, "1.6777216e+07"},
+        {16777215.0f, "16777215.0"},
+        {0.0001f, "0.0001"},
+        {0.00009f, "9e-05"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {std::nanf(""), "nan"},
     };
     for (const auto& [value, text] : floats) EXPECT_EQ(osc_text::floatText(value), text);
     EXPECT_EQ(osc_text::floatText(0.1), "0.1");
@@ -237,7 +248,8 @@ TEST_F(OSCPacketCaptureTest, SnapshotTouchesTheMetersOnlyWhileTheListenerIsReady
 
     capture.storeState(OSCUDPListener::State::failed("Binding UDP port 9001 failed. Address already in use"));
     snapshot = capture.snapshot(100.2, false, {{ChannelGroup::output, 1}});
-    EXPECT_EQ(snapshot.listenerState, OSCUDPListener::State::failed("Binding UDP port 9001 failed. Address already in use"));
+    EXPECT_EQ(snapshot.listenerState,
+              OSCUDPListener::State::failed("Binding UDP port 9001 failed. Address already in use"));
     EXPECT_TRUE(snapshot.readings.empty());
     EXPECT_EQ(snapshot.diagnostics, std::nullopt);
 
@@ -252,8 +264,8 @@ TEST_F(OSCPacketCaptureTest, SnapshotTouchesTheMetersOnlyWhileTheListenerIsReady
 
 TEST_F(OSCPacketCaptureTest, IntakeOnAnotherThreadMeetsTheTickUnderTheLock) {
     capture.storeState(OSCUDPListener::State::ready());
-    const Bytes levels = bundle({datagram("/level/in/0", {-3.0f}), datagram("/level/out/1", {-4.0f}),
-                                 datagram("/output/1/volume", {-1.0f})});
+    const Bytes levels = bundle(
+        {datagram("/level/in/0", {-3.0f}), datagram("/level/out/1", {-4.0f}), datagram("/output/1/volume", {-1.0f})});
     constexpr int datagrams = 20000;
     std::thread intake([&] {
         for (int i = 0; i < datagrams; ++i) capture.receiveDatagram(i % 10 == 9 ? Bytes{9, 9, 9, 9} : levels);

@@ -75,17 +75,23 @@ std::vector<DecodeCase> decodeCases() {
         {"type tags with only a comma", cat({str("/a"), str(",")}), Messages{msg("/a")}},
         {"every argument type",
          cat({str("/all"), str(",ihfdsSbTFNI"), be32(0xFFFFFFFE), be64(0x0000000100000002ull), be32(0xC0490FDB),
-              be64(0x3FF8000000000000ull), str("text"), str("sym"), be32(5), raw("hello"), raw(std::string_view("\0\0\0", 3))}),
-         Messages{msg("/all", {std::int32_t{-2}, std::int64_t{0x100000002LL}, -3.14159274f, 1.5, std::string("text"),
-                               std::string("sym"), OSCBlob{'h', 'e', 'l', 'l', 'o'}, true, false, OSCNull{},
-                               OSCImpulse{}})}},
+              be64(0x3FF8000000000000ull), str("text"), str("sym"), be32(5), raw("hello"),
+              raw(std::string_view("\0\0\0", 3))}),
+         Messages{msg("/all",
+                      {std::int32_t{-2}, std::int64_t{0x100000002LL}, -3.14159274f, 1.5, std::string("text"),
+                       std::string("sym"), OSCBlob{'h', 'e', 'l', 'l', 'o'}, true, false, OSCNull{}, OSCImpulse{}})}},
         {"level message", levelIn3, Messages{msg("/level/in/3", {1.0f})}},
         {"empty blob", cat({str("/b"), str(",b"), be32(0)}), Messages{msg("/b", {OSCBlob{}})}},
         {"blob filling its words", cat({str("/b"), str(",b"), be32(4), raw("abcd")}),
          Messages{msg("/b", {OSCBlob{'a', 'b', 'c', 'd'}})}},
         {"empty string argument", cat({str("/s"), str(",s"), str("")}), Messages{msg("/s", {std::string()})}},
-        {"multi-byte UTF-8", cat({str("/gr\xC3\xBC\xC3\x9F" "e"), str(",s"), str("\xF0\x9F\x8E\x9A \xE2\x82\xAC")}),
-         Messages{msg("/gr\xC3\xBC\xC3\x9F" "e", {std::string("\xF0\x9F\x8E\x9A \xE2\x82\xAC")})}},
+        {"multi-byte UTF-8",
+         cat({str("/gr\xC3\xBC\xC3\x9F"
+                  "e"),
+              str(",s"), str("\xF0\x9F\x8E\x9A \xE2\x82\xAC")}),
+         Messages{msg("/gr\xC3\xBC\xC3\x9F"
+                      "e",
+                      {std::string("\xF0\x9F\x8E\x9A \xE2\x82\xAC")})}},
 
         // Length and padding.
         {"empty datagram", Bytes{}, invalid},
@@ -218,7 +224,8 @@ TEST(OSCPacketEncode, WorkedExample) {
     // A 13-byte address with one float32 1.0 takes 24 bytes.
     const auto bytes = OSCPacket::encode(msg("/mix/in/2/0/f", {1.0f}));
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, cat({raw("/mix/in/2/0/f"), Bytes(3, 0), raw(","), raw("f"), Bytes(2, 0), Bytes{0x3F, 0x80, 0, 0}}));
+    EXPECT_EQ(*bytes,
+              cat({raw("/mix/in/2/0/f"), Bytes(3, 0), raw(","), raw("f"), Bytes(2, 0), Bytes{0x3F, 0x80, 0, 0}}));
     EXPECT_EQ(bytes->size(), 24u);
 }
 
@@ -236,7 +243,8 @@ TEST(OSCPacketEncode, WireForms) {
                     false, OSCNull{}, OSCImpulse{}}),
          cat({str("/x"), str(",ihfdsbTFNI"), be32(0xFFFFFFFF), be64(0xFFFFFFFFFFFFFFFEull), be32(0x40000000),
               be64(0xC000000000000000ull), str("abc"), be32(5), Bytes{1, 2, 3, 4, 5, 0, 0, 0}})},
-        {"empty blob and string", msg("/x", {OSCBlob{}, std::string()}), cat({str("/x"), str(",bs"), be32(0), be32(0)})},
+        {"empty blob and string", msg("/x", {OSCBlob{}, std::string()}),
+         cat({str("/x"), str(",bs"), be32(0), be32(0)})},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -312,14 +320,14 @@ TEST(OSCPacketRoundTrip, EveryArgumentType) {
     const std::vector<OSCMessage> messages = {
         msg("/"),
         msg("/a"),
-        msg("/int32", {std::int32_t{0}, std::numeric_limits<std::int32_t>::min(),
-                       std::numeric_limits<std::int32_t>::max()}),
-        msg("/int64", {std::int64_t{0}, std::numeric_limits<std::int64_t>::min(),
-                       std::numeric_limits<std::int64_t>::max()}),
+        msg("/int32",
+            {std::int32_t{0}, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}),
+        msg("/int64",
+            {std::int64_t{0}, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}),
         msg("/float32", {0.0f, -0.0f, 1.0f, -60.0f, std::numeric_limits<float>::denorm_min(),
                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}),
-        msg("/float64", {0.1, -1e300, std::numeric_limits<double>::denorm_min(),
-                         -std::numeric_limits<double>::infinity()}),
+        msg("/float64",
+            {0.1, -1e300, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::infinity()}),
         msg("/string", {std::string(), std::string("a"), std::string("abc"), std::string("abcd"),
                         std::string("Fireface UFX+ \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC")}),
         msg("/blob", {OSCBlob{}, OSCBlob{0}, OSCBlob{1, 2, 3}, OSCBlob{1, 2, 3, 4}, OSCBlob(1001, 0xAB)}),

@@ -200,7 +200,8 @@ TEST_F(OSCReceiveMonitorTest, AssignsOnlyChangesAndRebuildsDiagnosticsAtMostEver
     Observers observers;
     observers.insert(monitor->objectWillChange().subscribe([&] { ++changes; }));
     std::vector<std::string> texts;
-    observers.insert(monitor->diagnostics().stream().dropFirst().sink([&](const std::string& t) { texts.push_back(t); }));
+    observers.insert(
+        monitor->diagnostics().stream().dropFirst().sink([&](const std::string& t) { texts.push_back(t); }));
 
     loop.advance(1);  // steady state: 30 ticks, nothing to announce
     EXPECT_EQ(changes, 0);
@@ -234,9 +235,10 @@ TEST_F(OSCReceiveMonitorTest, ConfigureClearsEverythingAndStartsAFreshCapture) {
     int readingsAssignments = 0, nameAssignments = 0, diagnosticsAssignments = 0;
     Observers observers;
     observers.insert(monitor->readings().stream().dropFirst().sink([&](const ReadingsMap&) { ++readingsAssignments; }));
-    observers.insert(monitor->deviceName().stream().dropFirst().sink(
-        [&](const std::optional<std::string>&) { ++nameAssignments; }));
-    observers.insert(monitor->diagnostics().stream().dropFirst().sink([&](const std::string&) { ++diagnosticsAssignments; }));
+    observers.insert(
+        monitor->deviceName().stream().dropFirst().sink([&](const std::optional<std::string>&) { ++nameAssignments; }));
+    observers.insert(
+        monitor->diagnostics().stream().dropFirst().sink([&](const std::string&) { ++diagnosticsAssignments; }));
 
     monitor->configure(preferences());
     EXPECT_EQ(listener->stops, 2);  // once per configure
@@ -261,9 +263,9 @@ TEST_F(OSCReceiveMonitorTest, PassesFaderRequestsToTheListenerOnlyWithASendPort)
     startReady();
     ASSERT_EQ(listener->requests.size(), 1u);
     EXPECT_EQ(listener->requests[0].second, 7001);
-    EXPECT_EQ(listener->requests[0].first.addresses(),
-              (std::vector<std::string>{"/sendchan/input/0", "/sendchan/input/1", "/sendchan/output/0",
-                                        "/sendsubmix/2"}));
+    EXPECT_EQ(
+        listener->requests[0].first.addresses(),
+        (std::vector<std::string>{"/sendchan/input/0", "/sendchan/input/1", "/sendchan/output/0", "/sendsubmix/2"}));
     loop.advance(3.9);
     EXPECT_EQ(listener->requests.size(), 1u);
     loop.advance(0.2);

@@ -29,11 +29,8 @@ TEST(BindAddressTest, LoopbackHostsBindLoopbackOthersBindAllInterfaces) {
         const char* host;
         const char* bound;
     } cases[] = {
-        {"127.0.0.1", "127.0.0.1"},
-        {"127.0.0.2", "127.0.0.1"},
-        {"127.200.1.1", "127.0.0.1"},
-        {"192.168.1.20", "0.0.0.0"},
-        {"10.1.2.3", "0.0.0.0"},
+        {"127.0.0.1", "127.0.0.1"},  {"127.0.0.2", "127.0.0.1"}, {"127.200.1.1", "127.0.0.1"},
+        {"192.168.1.20", "0.0.0.0"}, {"10.1.2.3", "0.0.0.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OSCUDPListener::bindAddress(address(c.host)), address(c.bound)) << c.host;
@@ -47,6 +44,8 @@ TEST(RequestDestinationTest, SendsToTheHostUnlessThatIsTheSocketItself) {
         std::uint16_t totalMixPort;
         bool sent;
     } cases[] = {
+        // One case per line, each with its reason.
+        // clang-format off
         {"127.0.0.1", 9001, 7001, true},
         {"127.0.0.1", 9001, 9001, false},  // a loopback host at the receive port: this socket itself
         {"127.0.0.2", 9001, 9001, false},  // any loopback host counts
@@ -54,6 +53,7 @@ TEST(RequestDestinationTest, SendsToTheHostUnlessThatIsTheSocketItself) {
         {"192.168.1.20", 9001, 7001, true},
         {"127.0.0.1", 9001, 0, false},
         {"192.168.1.20", 9001, 0, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " bound " + std::to_string(c.boundPort) + " to " +

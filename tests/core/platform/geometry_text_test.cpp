@@ -26,22 +26,22 @@ TEST(GeometryText, ParsesExactlyWhatItWrites) {
         {"{{10, 20.5}, {300, 200}}", Rect{10, 20.5, 300, 200}},
         {"{{-1200, -0.5}, {0, 0}}", Rect{-1200, -0.5, 0, 0}},
         {"{{1e+20, 1e-07}, {0.1, 3}}", Rect{1e20, 1e-7, 0.1, 3}},
-        {"{{10.0, 20.5}, {300, 200}}", std::nullopt},   // not the shortest form
+        {"{{10.0, 20.5}, {300, 200}}", std::nullopt},  // not the shortest form
         {"{{10, 20.50}, {300, 200}}", std::nullopt},
         {"{{+10, 20.5}, {300, 200}}", std::nullopt},
         {"{{1E+20, 0}, {0, 0}}", std::nullopt},
         {"{{100000000000000000000, 0}, {0, 0}}", std::nullopt},
-        {"{{10,20.5}, {300, 200}}", std::nullopt},      // spacing
+        {"{{10,20.5}, {300, 200}}", std::nullopt},  // spacing
         {"{{10, 20.5},{300, 200}}", std::nullopt},
         {" {{10, 20.5}, {300, 200}}", std::nullopt},
         {"{{10, 20.5}, {300, 200}} ", std::nullopt},
         {"{{10, 20.5}, {300, 200}}x", std::nullopt},
-        {"{{10, 20.5}, {300}}", std::nullopt},          // shape
+        {"{{10, 20.5}, {300}}", std::nullopt},  // shape
         {"{{10, 20.5, 1}, {300, 200}}", std::nullopt},
         {"{10, 20.5, 300, 200}", std::nullopt},
         {"{300, 200}", std::nullopt},
         {"{{, 20.5}, {300, 200}}", std::nullopt},
-        {"{{inf, 0}, {0, 0}}", std::nullopt},          // not finite
+        {"{{inf, 0}, {0, 0}}", std::nullopt},  // not finite
         {"{{nan, 0}, {0, 0}}", std::nullopt},
         {"{{0x10, 0}, {0, 0}}", std::nullopt},
         {"", std::nullopt},
@@ -60,8 +60,18 @@ TEST(GeometryText, ParsesExactlyWhatItWrites) {
 }
 
 TEST(GeometryText, RoundTrips) {
-    const std::vector<double> values = {0, -0.0, 1, -1, 0.1, 2.0 / 3, 1e-300, 123456789.125, -1e15, 1e16,
-                                        std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+    const std::vector<double> values = {0,
+                                        -0.0,
+                                        1,
+                                        -1,
+                                        0.1,
+                                        2.0 / 3,
+                                        1e-300,
+                                        123456789.125,
+                                        -1e15,
+                                        1e16,
+                                        std::numeric_limits<double>::max(),
+                                        std::numeric_limits<double>::denorm_min()};
     for (double a : values) {
         for (double b : {0.5, -7.0}) {
             const Rect rect{a, b, b, a};

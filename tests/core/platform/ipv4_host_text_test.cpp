@@ -35,35 +35,24 @@ TEST_P(HostTextTest, ValidityAndLoopback) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostTextTest,
     ::testing::Values(
-        HostCase{"127.0.0.1", true, true},                       // the default host
-        HostCase{" 127.0.0.1 ", true, true},                     // surrounding spaces are ignored
-        HostCase{"\t127.0.0.1\r\n", true, true},                 // so are tabs and line breaks
-        HostCase{"\u00A0127.0.0.2\u2028", true, true},           // and Unicode spaces and line separators
-        HostCase{"127.0.0.2", true, true},
-        HostCase{"127.255.255.254", true, true},
-        HostCase{"192.168.1.20", true, false},
-        HostCase{"10.0.0.1", true, false},
-        HostCase{"1.0.0.0", true, false},
-        HostCase{"223.255.255.254", true, false},                 // last address below multicast
-        HostCase{"localhost", false, false},                      // host names are not looked up
-        HostCase{"::1", false, false},                            // IPv6 is refused
-        HostCase{"fe80::1", false, false},
-        HostCase{"::ffff:127.0.0.1", false, false},
-        HostCase{"0.0.0.0", false, false},                        // first octet 0
-        HostCase{"0.1.2.3", false, false},
-        HostCase{"224.0.0.1", false, false},                      // multicast
-        HostCase{"239.255.255.250", false, false},
-        HostCase{"240.0.0.1", false, false},                      // reserved
-        HostCase{"255.255.255.255", false, false},                // limited broadcast
-        HostCase{"", false, false},
-        HostCase{"   ", false, false},
-        HostCase{"127.1", false, false},                          // partial forms
-        HostCase{"127.0.1", false, false},
-        HostCase{"256.1.1.1", false, false},
-        HostCase{"127.0.0.1.", false, false},
-        HostCase{"127.0.0.1 x", false, false},
-        HostCase{"127. 0.0.1", false, false},
-        HostCase{std::string("127.0.0.1\0", 10), false, false},   // a NUL character
+        HostCase{"127.0.0.1", true, true},              // the default host
+        HostCase{" 127.0.0.1 ", true, true},            // surrounding spaces are ignored
+        HostCase{"\t127.0.0.1\r\n", true, true},        // so are tabs and line breaks
+        HostCase{"\u00A0127.0.0.2\u2028", true, true},  // and Unicode spaces and line separators
+        HostCase{"127.0.0.2", true, true}, HostCase{"127.255.255.254", true, true},
+        HostCase{"192.168.1.20", true, false}, HostCase{"10.0.0.1", true, false}, HostCase{"1.0.0.0", true, false},
+        HostCase{"223.255.255.254", true, false},  // last address below multicast
+        HostCase{"localhost", false, false},       // host names are not looked up
+        HostCase{"::1", false, false},             // IPv6 is refused
+        HostCase{"fe80::1", false, false}, HostCase{"::ffff:127.0.0.1", false, false},
+        HostCase{"0.0.0.0", false, false},                                               // first octet 0
+        HostCase{"0.1.2.3", false, false}, HostCase{"224.0.0.1", false, false},          // multicast
+        HostCase{"239.255.255.250", false, false}, HostCase{"240.0.0.1", false, false},  // reserved
+        HostCase{"255.255.255.255", false, false},                                       // limited broadcast
+        HostCase{"", false, false}, HostCase{"   ", false, false}, HostCase{"127.1", false, false},  // partial forms
+        HostCase{"127.0.1", false, false}, HostCase{"256.1.1.1", false, false}, HostCase{"127.0.0.1.", false, false},
+        HostCase{"127.0.0.1 x", false, false}, HostCase{"127. 0.0.1", false, false},
+        HostCase{std::string("127.0.0.1\0", 10), false, false},  // a NUL character
         HostCase{std::string("127.0.0.1\0 ", 11), false, false}));
 
 TEST(HostAddressTest, IsTheAddressInNetworkByteOrder) {

@@ -22,8 +22,10 @@ TEST(Published, AnnouncesWillChangeBeforeTheNewValueIsVisible) {
     Thing thing;
     std::vector<std::string> events;
     Observers observers;
-    observers.insert(thing.objectWillChange.subscribe([&] { events.push_back("will change, count " + std::to_string(*thing.count)); }));
-    observers.insert(thing.count.stream().sink([&](const int& value) { events.push_back("count " + std::to_string(value)); }));
+    observers.insert(thing.objectWillChange.subscribe(
+        [&] { events.push_back("will change, count " + std::to_string(*thing.count)); }));
+    observers.insert(
+        thing.count.stream().sink([&](const int& value) { events.push_back("count " + std::to_string(value)); }));
 
     thing.count.set(2);
     EXPECT_EQ(events, (std::vector<std::string>{"count 1", "will change, count 1", "count 2"}));
@@ -107,9 +109,8 @@ TEST(Stream, Operators) {
     observers.insert(thing.count.stream().filter([](const int& v) { return v % 2 == 0; }).sink([&](const int& v) {
         even.push_back(v);
     }));
-    observers.insert(thing.count.stream().map([](const int& v) { return v * 10; }).sink([&](const int& v) {
-        mapped.push_back(v);
-    }));
+    observers.insert(
+        thing.count.stream().map([](const int& v) { return v * 10; }).sink([&](const int& v) { mapped.push_back(v); }));
     observers.insert(thing.count.stream().signal().sink([&](const Unit&) { signals.push_back(0); }));
 
     for (int value : {1, 2, 2, 3, 4}) thing.count.set(value);
@@ -123,8 +124,9 @@ TEST(Stream, Operators) {
 TEST(Stream, MergeDeliversEveryStreamsValuesAsTheyArrive) {
     Thing thing;
     std::vector<std::string> seen;
-    auto token = Stream<Unit>::merge({thing.count.stream().dropFirst().signal(), thing.name.stream().dropFirst().signal()})
-                     .sink([&](const Unit&) { seen.push_back(std::to_string(*thing.count) + *thing.name); });
+    auto token =
+        Stream<Unit>::merge({thing.count.stream().dropFirst().signal(), thing.name.stream().dropFirst().signal()})
+            .sink([&](const Unit&) { seen.push_back(std::to_string(*thing.count) + *thing.name); });
     thing.count.set(2);
     thing.name.set("b");
     thing.count.set(3);

@@ -91,7 +91,7 @@ pid_t startChild(const std::string& mode, const std::vector<std::pair<std::strin
     }
     std::vector<char*> envp;
     envp.reserve(entries.size());
-for (auto& entry : entries) envp.push_back(entry.data());
+    for (auto& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -165,9 +165,9 @@ TEST(SettingsStore, FileIsOneJsonObjectWithEachValueInItsType) {
     const fs::path file = folder.path() / "defaults.json";
     ASSERT_EQ(runChild("write", {{"PEAKWELL_SETTINGS_FILE", file.string()}}), 0);
     const std::string text = readFile(file);
-    for (const char* member : {"\"integer\": -9001", "\"one\": 1,", "\"large\": 9007199254740993", "\"double\": 0.1",
-                               "\"wholeDouble\": 2.0", "\"hugeDouble\": 1.0e+20", "\"yes\": true", "\"no\": false",
-                               "\"string\": \"127.0.0.1\""}) {
+    for (const char* member :
+         {"\"integer\": -9001", "\"one\": 1,", "\"large\": 9007199254740993", "\"double\": 0.1", "\"wholeDouble\": 2.0",
+          "\"hugeDouble\": 1.0e+20", "\"yes\": true", "\"no\": false", "\"string\": \"127.0.0.1\""}) {
         EXPECT_NE(text.find(member), std::string::npos) << member << "\n" << text;
     }
     const auto json = nlohmann::json::parse(text);

@@ -113,7 +113,7 @@ TEST(SettingsStoreWriters, TwoWritersKilledAtRandomKeepEveryAcknowledgedValue) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::unique_ptr<Writer>> writers;
         writers.reserve(next.size());
-for (const auto& [key, first] : next) writers.push_back(std::make_unique<Writer>(file, key, first));
+        for (const auto& [key, first] : next) writers.push_back(std::make_unique<Writer>(file, key, first));
         if (random() % 2 == 1) std::swap(writers[0], writers[1]);  // which one is killed first
         for (auto& writer : writers) ASSERT_TRUE(writer->waitUntilLoaded()) << writer->key();
 

@@ -14,11 +14,11 @@ TEST(Utf8TextTest, TrimmedRemovesWhiteSpaceAndLineBreaksAtTheEndsOnly) {
     } cases[] = {
         {" \t127.0.0.1\r\n", "127.0.0.1"},
         {"\u00A0\u2028Fireface UFX+\u3000\u0085", "Fireface UFX+"},  // Unicode spaces and line separators
-        {"a \u2009 b", "a \u2009 b"},                                 // inner white space stays
-        {"\u2010x\u00E9", "\u2010x\u00E9"},                           // a hyphen shares the spaces' first bytes
+        {"a \u2009 b", "a \u2009 b"},                                // inner white space stays
+        {"\u2010x\u00E9", "\u2010x\u00E9"},                          // a hyphen shares the spaces' first bytes
         {" \u202F\u205F\n", ""},
         {"", ""},
-        {"\xE2\x80", "\xE2\x80"},                                     // a cut-off sequence is no space
+        {"\xE2\x80", "\xE2\x80"},  // a cut-off sequence is no space
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_text::trimmed(c.text), c.expected) << c.text;
 }

@@ -24,7 +24,8 @@ public:
     std::vector<ChannelCounts> countsAtStart;
     std::weak_ptr<OSCReceiveMonitor> monitor;
 
-    void start(std::uint16_t port, std::string, OSCUDPListener::DatagramHandler, OSCUDPListener::StateHandler) override {
+    void start(std::uint16_t port, std::string, OSCUDPListener::DatagramHandler,
+               OSCUDPListener::StateHandler) override {
         startedPorts.push_back(port);
         if (auto live = monitor.lock()) countsAtStart.push_back(live->channelCounts());
     }

@@ -82,7 +82,8 @@ TEST_F(MenuBarControllerTest, StoredChoiceDecidesTheFirstImageAndOnlyABooleanCou
         {"missing", [](SettingsStore&) {}, true},
         {"false", [](SettingsStore& s) { s.setBool(MenuBarController::showsLiveMetersKey, false); }, false},
         {"true", [](SettingsStore& s) { s.setBool(MenuBarController::showsLiveMetersKey, true); }, true},
-        {"text", [](SettingsStore& s) { s.setObject(MenuBarController::showsLiveMetersKey, std::string("false")); }, true},
+        {"text", [](SettingsStore& s) { s.setObject(MenuBarController::showsLiveMetersKey, std::string("false")); },
+         true},
         {"integer", [](SettingsStore& s) { s.setInteger(MenuBarController::showsLiveMetersKey, 0); }, true},
         {"double", [](SettingsStore& s) { s.setDouble(MenuBarController::showsLiveMetersKey, 0.0); }, true},
     };
@@ -214,10 +215,8 @@ TEST_F(MenuBarControllerTest, MenuStatesFollowTheCallbacksEachTimeItOpens) {
         std::string status;
     };
     const std::vector<Case> cases{
-        {false, false, false, true, "Waiting for OSC"},
-        {true, false, false, true, "Receiving Levels"},
-        {false, true, false, true, "Receiving Levels"},
-        {false, false, true, true, "OSC Port Error"},
+        {false, false, false, true, "Waiting for OSC"}, {true, false, false, true, "Receiving Levels"},
+        {false, true, false, true, "Receiving Levels"}, {false, false, true, true, "OSC Port Error"},
         {false, false, false, false, "OSC Port Error"},
     };
     start();

@@ -97,8 +97,7 @@ TEST_F(MeterWindowEventsTest, ControlsReceiveTheirClicksAndTheBackgroundStartsAM
         SCOPED_TRACE(::testing::PrintToString(outside));
         EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, outside)), EventRoute::handled);
         ASSERT_TRUE(window.windowDrag());
-        EXPECT_EQ(*window.windowDrag(),
-                  (WindowDrag{{}, {100 + outside.x, 200 + outside.y}, {100, 200, 250, 120}}));
+        EXPECT_EQ(*window.windowDrag(), (WindowDrag{{}, {100 + outside.x, 200 + outside.y}, {100, 200, 250, 120}}));
     }
     EXPECT_EQ(surface.makeKeyCalls, 1);  // made key once, then it was
 
@@ -157,8 +156,8 @@ TEST_F(MeterWindowEventsTest, AMoveInHorizontalMaximumModeTakesTheMaximumInsideT
     defaults.setObject(MeterWindow::configuredFrameKey, "{{100, 200}, {250, 120}}");
     defaults.setBool(MeterWindow::horizontalMaximumKey, true);
     surface.currentFrame = {100, 170, 300, 150};
-    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));               // screen (250, 245)
-    window.sendEvent(mouse(Type::leftMouseDragged, {1050 - 100, 75}));     // screen (1050, 245)
+    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));            // screen (250, 245)
+    window.sendEvent(mouse(Type::leftMouseDragged, {1050 - 100, 75}));  // screen (1050, 245)
     EXPECT_EQ(surface.currentFrame, (Rect{900, 170, 300, 150}));
 
     // Meanwhile the limits grew taller detail: the maximum is now 300 × 200.

@@ -57,7 +57,9 @@ TEST_F(MeterWindowLimitsTest, ScreensGiveCapsOfHalfTheirSize) {
          {{0, 0, 1920, 1080}, {0, 0, 180, 1055}},
          limits({56, 180}, {56, 180}, {109, 122}, {57, 540}, 540)},
         // A height that is not a number counts as one point.
-        {"no height", {{0, 0, 1920, NAN}, {0, 0, 1920, 1055}}, limits({56, 240}, {56, 267}, {109, 122}, {1, 1}, infinity)},
+        {"no height",
+         {{0, 0, 1920, NAN}, {0, 0, 1920, 1055}},
+         limits({56, 240}, {56, 267}, {109, 122}, {1, 1}, infinity)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,8 +68,7 @@ TEST_F(MeterWindowLimitsTest, ScreensGiveCapsOfHalfTheirSize) {
 }
 
 TEST_F(MeterWindowLimitsTest, WithoutAScreenTheModelAndTheCurrentMaximumHeightCap) {
-    EXPECT_EQ(computeSizeLimits(model, std::nullopt, 600),
-              limits({56, 240}, {56, 267}, {109, 122}, {57, 600}, 600));
+    EXPECT_EQ(computeSizeLimits(model, std::nullopt, 600), limits({56, 240}, {56, 267}, {109, 122}, {57, 600}, 600));
     EXPECT_EQ(computeSizeLimits(model, std::nullopt, 0.5), limits({56, 240}, {56, 267}, {109, 122}, {1, 1}, infinity));
     EXPECT_EQ(computeSizeLimits(model, std::nullopt, NAN), limits({56, 240}, {56, 267}, {109, 122}, {1, 1}, infinity));
 }
@@ -86,18 +87,17 @@ TEST_F(MeterWindowLimitsTest, TheModelsDetailHeightAndThresholdGoIntoTheLimits) 
 
 TEST_F(MeterWindowLimitsTest, ApplyInstallsTheLimitsAndHandsOverOnlyANewThreshold) {
     std::vector<double> thresholds;
-    const auto subscription = model.stackedHeightThreshold().stream().sink(
-        [&](const double& value) { thresholds.push_back(value); });
+    const auto subscription =
+        model.stackedHeightThreshold().stream().sink([&](const double& value) { thresholds.push_back(value); });
     ASSERT_EQ(thresholds, std::vector<double>{infinity});
 
     const DisplayScreen large{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}};
     applySizeLimits(window, large, model);
     ASSERT_TRUE(window.panelSizeLimits());
     EXPECT_EQ(*window.panelSizeLimits(), limits({56, 240}, {56, 267}, {109, 122}, {57, 540}, 540));
-    EXPECT_EQ(surface.sizeCalls,
-              (std::vector<FakeWindowSurface::SizeCall>{FakeWindowSurface::minimum({0, 0}),
-                                                        FakeWindowSurface::maximum({267, 540}),
-                                                        FakeWindowSurface::minimum({56, 57})}));
+    EXPECT_EQ(surface.sizeCalls, (std::vector<FakeWindowSurface::SizeCall>{FakeWindowSurface::minimum({0, 0}),
+                                                                           FakeWindowSurface::maximum({267, 540}),
+                                                                           FakeWindowSurface::minimum({56, 57})}));
     EXPECT_EQ(thresholds, (std::vector<double>{infinity, 540}));
 
     // The same screen again: the window and the model are left alone.

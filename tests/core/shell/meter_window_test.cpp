@@ -29,9 +29,9 @@ TEST(MeterWindowLimits, NewLimitsLowerTheMinimumBeforeTheMaximumMoves) {
     tall.heights = {120, 400};
     window.setSizeLimits(tall);
     EXPECT_EQ(window.panelSizeLimits(), tall);
-    EXPECT_EQ(surface.sizeCalls, (std::vector<Call>{FakeWindowSurface::minimum({0, 0}),
-                                                    FakeWindowSurface::maximum({300, 400}),
-                                                    FakeWindowSurface::minimum({120, 120})}));
+    EXPECT_EQ(surface.sizeCalls,
+              (std::vector<Call>{FakeWindowSurface::minimum({0, 0}), FakeWindowSurface::maximum({300, 400}),
+                                 FakeWindowSurface::minimum({120, 120})}));
 
     // Native sizes 130 × 100 … 200 × 110: the maximum height drops below the
     // old minimum height, the minimum width rises above the old one.
@@ -44,9 +44,9 @@ TEST(MeterWindowLimits, NewLimitsLowerTheMinimumBeforeTheMaximumMoves) {
                             .stackedThreshold = shell_test::infinity};
     surface.sizeCalls.clear();
     window.setSizeLimits(wideAndShort);
-    EXPECT_EQ(surface.sizeCalls, (std::vector<Call>{FakeWindowSurface::minimum({120, 100}),
-                                                    FakeWindowSurface::maximum({200, 110}),
-                                                    FakeWindowSurface::minimum({130, 100})}));
+    EXPECT_EQ(surface.sizeCalls,
+              (std::vector<Call>{FakeWindowSurface::minimum({120, 100}), FakeWindowSurface::maximum({200, 110}),
+                                 FakeWindowSurface::minimum({130, 100})}));
 
     surface.sizeCalls.clear();
     window.setSizeLimits(wideAndShort);
@@ -78,14 +78,10 @@ TEST_F(MeterWindowFixture, StoredFramesCountOnlyWhenFiniteAndNotEmpty) {
         std::optional<Rect> expected;
     };
     const std::vector<Case> frames{
-        {"{{1, 2}, {3, 4}}", Rect{1, 2, 3, 4}},
-        {"{{-10.5, 2}, {3, 4}}", Rect{-10.5, 2, 3, 4}},
-        {"{{1, 2}, {0, 4}}", std::nullopt},
-        {"{{1, 2}, {3, 0}}", std::nullopt},
-        {"{{1, 2}, {3, -4}}", std::nullopt},
-        {"{{1, 2}, {3, inf}}", std::nullopt},
-        {"{1, 2, 3, 4}", std::nullopt},
-        {"", std::nullopt},
+        {"{{1, 2}, {3, 4}}", Rect{1, 2, 3, 4}}, {"{{-10.5, 2}, {3, 4}}", Rect{-10.5, 2, 3, 4}},
+        {"{{1, 2}, {0, 4}}", std::nullopt},     {"{{1, 2}, {3, 0}}", std::nullopt},
+        {"{{1, 2}, {3, -4}}", std::nullopt},    {"{{1, 2}, {3, inf}}", std::nullopt},
+        {"{1, 2, 3, 4}", std::nullopt},         {"", std::nullopt},
     };
     EXPECT_EQ(window.configuredFrame(), std::nullopt);
     for (const auto& c : frames) {
@@ -99,7 +95,7 @@ TEST_F(MeterWindowFixture, StoredFramesCountOnlyWhenFiniteAndNotEmpty) {
         std::optional<Size> expected;
     };
     const std::vector<SizeCase> sizes{
-        {"{260, 130}", Size{260, 130}}, {"{0, 130}", std::nullopt},   {"{260, -1}", std::nullopt},
+        {"{260, 130}", Size{260, 130}}, {"{0, 130}", std::nullopt},         {"{260, -1}", std::nullopt},
         {"{260,130}", std::nullopt},    {"{{1, 2}, {3, 4}}", std::nullopt},
     };
     EXPECT_EQ(window.legacyConfiguredSize(), std::nullopt);

@@ -47,8 +47,7 @@ TEST(SizeLimits, TheClampedHeightAloneDecidesTheWidthRange) {
         {standardLimits(), {500, 20}, {200, 50}},      // compact, height raised to 50
         {standardLimits(), {250, 99.5}, {200, 99.5}},  // just below the controls threshold
         {standardLimits(), {250, 100}, {250, 100}},    // at the threshold the controls range applies
-        {standardLimits(), {10, 120}, {150, 120}},
-        {standardLimits(), {100, 399}, {150, 399}},
+        {standardLimits(), {10, 120}, {150, 120}},    {standardLimits(), {100, 399}, {150, 399}},
         {standardLimits(), {500, 400}, {180, 400}},   // stacked from its threshold on
         {standardLimits(), {500, 1000}, {180, 400}},  // height lowered first, still stacked
         {tallLimits(), {500, 20}, {300, 120}},        // asked compact, raised into the controls range

@@ -17,7 +17,8 @@ using Detail = ViewerMenuNavigation::Detail;
 class ViewerContextMenuTest : public ::testing::Test {
 protected:
     ViewerContextMenuTest() {
-        model->setMeterGroupFrames({{ChannelGroup::input, {0, 0, 300, 50}}, {ChannelGroup::playback, {0, 50, 300, 50}}});
+        model->setMeterGroupFrames(
+            {{ChannelGroup::input, {0, 0, 300, 50}}, {ChannelGroup::playback, {0, 50, 300, 50}}});
     }
 
     static constexpr Rect bounds{0, 0, 300, 100};
@@ -25,8 +26,8 @@ protected:
     VirtualMainLoop loop;
     SettingsStore defaults;
     std::unique_ptr<MeterModel> model = shell_test::makeModel(defaults);
-    ViewerContextMenu menu{loop, *model, OSCReceiveMonitor::create(loop, std::make_shared<shell_test::SilentListener>()),
-                           {}};
+    ViewerContextMenu menu{
+        loop, *model, OSCReceiveMonitor::create(loop, std::make_shared<shell_test::SilentListener>()), {}};
 };
 
 TEST_F(ViewerContextMenuTest, FirstPageIsTheGroupUnderThePointerElseTheFirstVisibleElseVisibility) {
@@ -37,11 +38,11 @@ TEST_F(ViewerContextMenuTest, FirstPageIsTheGroupUnderThePointerElseTheFirstVisi
         Detail expected;
     };
     const std::vector<Case> cases{
-        {{10, 80}, false, {}, Detail::select(ChannelGroup::input)},      // 20 below the top
-        {{10, 80}, true, {}, Detail::select(ChannelGroup::playback)},    // 80 below the top
+        {{10, 80}, false, {}, Detail::select(ChannelGroup::input)},    // 20 below the top
+        {{10, 80}, true, {}, Detail::select(ChannelGroup::playback)},  // 80 below the top
         {{10, 20}, false, {}, Detail::select(ChannelGroup::playback)},
         {{10, 80}, false, {ChannelGroup::input}, Detail::select(ChannelGroup::playback)},  // under a hidden group
-        {{10, 200}, true, {}, Detail::select(ChannelGroup::input)},      // below the panel
+        {{10, 200}, true, {}, Detail::select(ChannelGroup::input)},                        // below the panel
         {{10, 200}, true, {ChannelGroup::input}, Detail::select(ChannelGroup::playback)},
         {{10, 200}, true, {ChannelGroup::input, ChannelGroup::playback}, Detail::select(ChannelGroup::output)},
         {{10, 80}, true, {ChannelGroup::input, ChannelGroup::playback, ChannelGroup::output}, Detail::visibility()},

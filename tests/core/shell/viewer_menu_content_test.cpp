@@ -59,11 +59,10 @@ protected:
 TEST_F(ViewerMenuContentTest, MainColumnListsTheVisibleGroupsThenTheCommands) {
     model->setVisible(false, ChannelGroup::playback);
     open(ChannelGroup::output);
-    EXPECT_EQ(titles(content->mainColumn()),
-              (Titles{{"Input Channels", "Output Channels"},
-                      {"View Channels", "Always on Top", "Viewer Opacity"},
-                      {"Connection Settings\u2026", "Connection Help"},
-                      {"Close Window"}}));
+    EXPECT_EQ(titles(content->mainColumn()), (Titles{{"Input Channels", "Output Channels"},
+                                                     {"View Channels", "Always on Top", "Viewer Opacity"},
+                                                     {"Connection Settings\u2026", "Connection Help"},
+                                                     {"Close Window"}}));
 
     const auto output = mainRow("Output Channels");
     EXPECT_EQ(output.trailing, "chevron.right");

@@ -23,7 +23,7 @@ TEST_F(ViewerOpacityControlTest, SliderMovesInWholePercentFromThirtyToOneHundred
         int shown;
     };
     const std::vector<Case> cases{
-        {55, 0.55, 55}, {30, 0.3, 30}, {29, 0.3, 30}, {0, 0.3, 30}, {31, 0.31, 31},
+        {55, 0.55, 55}, {30, 0.3, 30},   {29, 0.3, 30},   {0, 0.3, 30},  {31, 0.31, 31},
         {99, 0.99, 99}, {100, 1.0, 100}, {101, 1.0, 100}, {-5, 0.3, 30},
     };
     for (const auto& c : cases) {
@@ -35,7 +35,8 @@ TEST_F(ViewerOpacityControlTest, SliderMovesInWholePercentFromThirtyToOneHundred
 
 TEST_F(ViewerOpacityControlTest, PositionRoundsTheOpacityToWholePercent) {
     const std::vector<std::pair<double, int>> cases{{0.554, 55}, {0.556, 56}, {1.0, 100}, {0.1, 30}, {2.0, 100}};
-    for (const auto& [opacity, position] : cases) EXPECT_EQ(ViewerOpacityControl::position(opacity), position) << opacity;
+    for (const auto& [opacity, position] : cases)
+        EXPECT_EQ(ViewerOpacityControl::position(opacity), position) << opacity;
 }
 
 TEST_F(ViewerOpacityControlTest, ResetMakesTheWindowFullyOpaqueAtOnce) {

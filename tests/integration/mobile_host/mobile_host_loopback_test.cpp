@@ -147,9 +147,9 @@ MobileMeterFrame frameLabelled(const std::string& label, std::size_t padding = 0
     for (int number = 1; number <= 24; ++number) channels.push_back(MobileMeterChannel{number, -30.5, -12.25, -3.5});
     std::string name = label;
     if (padding > 0) name += " " + std::string(padding, 'p');
-    return MobileMeterFrame({MobileMeterGroup{MobileMeterKind::input, channels},
-                             MobileMeterGroup{MobileMeterKind::output, channels}},
-                            name);
+    return MobileMeterFrame(
+        {MobileMeterGroup{MobileMeterKind::input, channels}, MobileMeterGroup{MobileMeterKind::output, channels}},
+        name);
 }
 
 class MobileHostLoopbackTest : public ::testing::Test {
@@ -159,8 +159,9 @@ protected:
         options.bindAddress = "127.0.0.1";
         options.peerSendBufferBytes = peerSendBufferBytes;
         auto transport = std::make_shared<TcpMobileMeterTransport>(loop, nullptr, options);
-        host = MobileMeterHost::create(loop, settings, transport, [this] { return frame; }, {},
-                                       [this](const std::string& line) { logLines.push_back(line); });
+        host = MobileMeterHost::create(
+            loop, settings, transport, [this] { return frame; }, {},
+            [this](const std::string& line) { logLines.push_back(line); });
         host->toggle();
         ASSERT_TRUE(host->listeningPort());
         port = *host->listeningPort();
@@ -197,10 +198,9 @@ TEST_F(MobileHostLoopbackTest, EightPeersAreServedAndANinthIsClosedUntilOneLeave
     startHost();
     std::vector<std::unique_ptr<TestPeer>> peers;
     peers.reserve(8);
-for (int i = 0; i < 8; ++i) peers.push_back(connectReadingPeer());
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(peers.begin(), peers.end(), [](auto& peer) { return !peer->lines.empty(); });
-    }));
+    for (int i = 0; i < 8; ++i) peers.push_back(connectReadingPeer());
+    ASSERT_TRUE(waitFor(
+        [&] { return std::all_of(peers.begin(), peers.end(), [](auto& peer) { return !peer->lines.empty(); }); }));
     EXPECT_EQ(host->peerCount(), 8u);
 
     auto ninth = connectReadingPeer();

@@ -270,8 +270,9 @@ TEST_F(PeakwellPeerTest, OncePrintsTheHostsFrame) {
     SettingsStore settings;
     TcpMobileMeterTransport::Options options;
     options.bindAddress = "127.0.0.1";
-    auto host = MobileMeterHost::create(loop, settings, std::make_shared<TcpMobileMeterTransport>(loop, nullptr, options),
-                                        [] { return exampleFrame(); });
+    auto host =
+        MobileMeterHost::create(loop, settings, std::make_shared<TcpMobileMeterTransport>(loop, nullptr, options),
+                                [] { return exampleFrame(); });
     host->toggle();
     ASSERT_TRUE(host->listeningPort());
 

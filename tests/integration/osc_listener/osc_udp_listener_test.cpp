@@ -343,7 +343,7 @@ TEST_F(OSCUDPListenerTest, QueueIsLabelledWithTheApplicationIdentifier) {
 // Failures the system does not produce on demand, injected through the
 // listener's socket calls: each one fails once with the given errno.
 struct InjectedFailures {
-    std::atomic<int> setFlags{0};          // F_SETFL
+    std::atomic<int> setFlags{0};            // F_SETFL
     std::atomic<int> setDescriptorFlags{0};  // F_SETFD
     std::atomic<int> reads{0};
     int error = 0;
@@ -360,7 +360,7 @@ struct InjectedFailures {
             return fcntl(descriptor, command, argument);
         };
         injected.recvfrom = [self, recvfrom = system.recvfrom](int descriptor, void* buffer, std::size_t size,
-                                                              int flags, sockaddr* sender, socklen_t* length) {
+                                                               int flags, sockaddr* sender, socklen_t* length) {
             if (self->reads.load() > 0 && self->reads.fetch_sub(1) > 0) {
                 errno = self->error;
                 return ssize_t{-1};
@@ -389,8 +389,8 @@ TEST(OSCUDPListenerFailureTest, ConfiguringFailuresReportTheirTextAndCloseTheSoc
         ASSERT_TRUE(recorder->waitForStates(1));
         drainQueue(*listener);
         EXPECT_EQ(recorder->statesCopy(),
-                  std::vector<State>{State::failed(std::string("Configuring the UDP socket failed. ") +
-                                                   std::strerror(c.error))});
+                  std::vector<State>{
+                      State::failed(std::string("Configuring the UDP socket failed. ") + std::strerror(c.error))});
         EXPECT_TRUE(udpSocketsBoundTo(port).empty());
     }
 }
@@ -455,9 +455,8 @@ TEST_F(FaderRequestSendingTest, SendsChannelsInGroupOrderThenTheSubmixFromTheRec
     const std::uint16_t port = startReady();
     OSCFaderRequest request({{ChannelGroup::output, {12, 0}}, {ChannelGroup::input, {1, 0}}}, 3);
     listener->requestFaderSnapshot(request, mixer.port());
-    EXPECT_EQ(receivedAddresses(4, port),
-              (std::vector<std::string>{"/sendchan/input/0", "/sendchan/input/1", "/sendchan/output/0",
-                                        "/sendchan/output/12"}));
+    EXPECT_EQ(receivedAddresses(4, port), (std::vector<std::string>{"/sendchan/input/0", "/sendchan/input/1",
+                                                                    "/sendchan/output/0", "/sendchan/output/12"}));
     EXPECT_EQ(receivedAddresses(1, port), std::vector<std::string>{"/sendsubmix/3"});
 
     listener->requestFaderSnapshot(OSCFaderRequest({{ChannelGroup::playback, {1023}}}), mixer.port());

@@ -47,7 +47,7 @@ TEST(SerialQueueTest, RunsTasksInOrderOnItsOwnThreadOneAtATime) {
 
     std::vector<std::thread> submitters;
     submitters.reserve(4);
-for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < 4; ++t) {
         submitters.emplace_back([&, t] {
             for (int i = 0; i < 250; ++i) {
                 queue.async([&, t, i] {
@@ -119,7 +119,8 @@ TEST(SerialQueueTest, TasksRunBetweenEventsOfABusySource) {
     std::atomic<int> events{0};
     std::atomic<bool> taskRan{false};
     // The handler never drains the pipe, so the source stays readable.
-    auto source = queue.makeReadSource(pipe.readEnd(), [&] { ++events; }, [] {});
+    auto source = queue.makeReadSource(
+        pipe.readEnd(), [&] { ++events; }, [] {});
     pipe.write();
     source->resume();
     ASSERT_TRUE(waitUntil([&] { return events.load() > 0; }));
@@ -134,7 +135,8 @@ TEST(SerialQueueTest, ShutdownRunsQueuedTasksAndCancelsLiveSources) {
     std::atomic<int> cancels{0};
     {
         SerialQueue queue("peakwell.test");
-        auto source = queue.makeReadSource(pipe.readEnd(), [] {}, [&] { ++cancels; });
+        auto source = queue.makeReadSource(
+            pipe.readEnd(), [] {}, [&] { ++cancels; });
         source->resume();
         for (int i = 0; i < 100; ++i) queue.async([&] { ++tasks; });
     }

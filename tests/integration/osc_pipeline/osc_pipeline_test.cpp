@@ -109,9 +109,9 @@ TEST_F(OSCPipelineTest, FollowsTheStandInMixerThroughItsPhases) {
     ASSERT_TRUE(runUntilStatus(Status::Case::waiting));
 
     ChildProcess mixer(testing::builtExecutable("peakwell-sim"),
-                       {"--port", std::to_string(receivePort), "--incoming-port", std::to_string(mixerPort),
-                        "--inputs", "4", "--playbacks", "2", "--outputs", "4", "--fixed-levels", "--device",
-                        "Pipeline Mixer", "--status-interval", "0.5", "--verbose"});
+                       {"--port", std::to_string(receivePort), "--incoming-port", std::to_string(mixerPort), "--inputs",
+                        "4", "--playbacks", "2", "--outputs", "4", "--fixed-levels", "--device", "Pipeline Mixer",
+                        "--status-interval", "0.5", "--verbose"});
     const auto firstLine = mixer.readLine(10s);
     ASSERT_TRUE(firstLine.has_value()) << "peakwell-sim did not start";
     EXPECT_EQ(*firstLine, "peakwell-sim: taking requests on 127.0.0.1:" + std::to_string(mixerPort) +
@@ -125,7 +125,8 @@ TEST_F(OSCPipelineTest, FollowsTheStandInMixerThroughItsPhases) {
     const Expected levels = fixedLevels(counts);
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return monitor->status()->kind == Status::Case::receivingLevels && levelsMatch(*monitor->readings(), levels);
+            return monitor->status()->kind == Status::Case::receivingLevels &&
+                   levelsMatch(*monitor->readings(), levels);
         },
         patience));
     ASSERT_GE(titles.size(), 3u);
@@ -176,14 +177,14 @@ TEST_F(OSCPipelineTest, FollowsTheStandInMixerThroughItsPhases) {
     ASSERT_TRUE(mixer.signal(SIGUSR1));
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return monitor->status()->kind == Status::Case::receivingLevels && levelsMatch(*monitor->readings(), levels);
+            return monitor->status()->kind == Status::Case::receivingLevels &&
+                   levelsMatch(*monitor->readings(), levels);
         },
         patience));
 
     // Silence: 5 seconds after the last message everything is cleared.
     ASSERT_TRUE(mixer.signal(SIGUSR2));
-    ASSERT_TRUE(loop.runUntil([&] { return monitor->readings()->empty() && !monitor->deviceName().get(); },
-                              patience));
+    ASSERT_TRUE(loop.runUntil([&] { return monitor->readings()->empty() && !monitor->deviceName().get(); }, patience));
     ASSERT_TRUE(runUntilStatus(Status::Case::waiting));
 
     const auto status = mixer.stop();
@@ -227,7 +228,8 @@ TEST_F(OSCPipelineTest, DisconnectedMixerShowsNoDeviceAndGetsNoFurtherRequests) 
 // A bundle of the level messages for `count` input channels at `level`.
 std::vector<std::uint8_t> levelBundle(int count, float level) {
     std::vector<OSCMessage> messages;
-    for (int n = 0; n < count; ++n) messages.push_back(OSCMessage{"/level/in/" + std::to_string(n), {OSCArgument(level)}});
+    for (int n = 0; n < count; ++n)
+        messages.push_back(OSCMessage{"/level/in/" + std::to_string(n), {OSCArgument(level)}});
     return *OSCPacket::encodeBundle(messages);
 }
 
@@ -293,7 +295,10 @@ TEST_F(OSCPipelineTest, FloodFromAnotherThreadWhileTheMonitorTicks) {
 
     // The last datagram set every channel to -18 dBFS.
     ASSERT_TRUE(loop.runUntil(
-        [&] { return levelsMatch(*monitor->readings(), {{ChannelGroup::input, {{0, -18}, {3, -18}}}}); }, patience));
+        [&] {
+            return levelsMatch(*monitor->readings(), {{ChannelGroup::input, {{0, -18}, {3, -18}}}});
+        },
+        patience));
     EXPECT_EQ(monitor->status().get(), Status::receivingLevels());
 }
 

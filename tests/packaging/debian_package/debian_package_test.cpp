@@ -17,9 +17,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tree.ok()) << tree.log();
         const fs::path output = tree.scratch("package");
-        const auto made = runTool(PEAKWELL_CPACK_COMMAND,
-                                  {"-G", "DEB", "--config", std::string(PEAKWELL_BUILD_DIR) + "/CPackConfig.cmake", "-B",
-                                   output.string()});
+        const auto made = runTool(
+            PEAKWELL_CPACK_COMMAND,
+            {"-G", "DEB", "--config", std::string(PEAKWELL_BUILD_DIR) + "/CPackConfig.cmake", "-B", output.string()});
         ASSERT_TRUE(made.succeeded()) << joined(made);
         for (const auto& name : filesUnder(output)) {
             if (name.find('/') == std::string::npos && name.ends_with(".deb")) package = output / name;
@@ -52,8 +52,7 @@ TEST_F(DebianPackageTest, HoldsTheFilesOfAnInstallUnderSlashUsr) {
     const auto architecture = runTool("dpkg", {"--print-architecture"});
     ASSERT_EQ(architecture.lines.size(), 1u);
     EXPECT_EQ(field("Architecture"), architecture.lines.front());
-    EXPECT_EQ(package.filename().string(),
-              "peakwell_" + field("Version") + "_" + architecture.lines.front() + ".deb");
+    EXPECT_EQ(package.filename().string(), "peakwell_" + field("Version") + "_" + architecture.lines.front() + ".deb");
 }
 
 // The package that installed `library` (a path ldd gave) on this machine.
@@ -101,7 +100,8 @@ TEST_F(DebianPackageTest, DependsOnThePackagesOfEverySharedLibraryTheProgramsNee
     for (const char* name : {"libqt6widgets6", "libqt6core6", "libavahi-client3", "libstdc++6", "libc6"}) {
         EXPECT_TRUE(needed.contains(name)) << name;
     }
-    for (const auto& name : needed) EXPECT_TRUE(depends.contains(name)) << name << " is missing from Depends: " << field("Depends");
+    for (const auto& name : needed)
+        EXPECT_TRUE(depends.contains(name)) << name << " is missing from Depends: " << field("Depends");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ protected:
 
     // A window property as xprop shows it: "NAME = value".
     std::string property(XDesktop::WindowId window, const std::string& name) const {
-        const auto output = runTool("xprop", {"-display", display.name(), "-id", std::to_string(window), "-notype", name});
+        const auto output =
+            runTool("xprop", {"-display", display.name(), "-id", std::to_string(window), "-notype", name});
         return output.lines.empty() ? std::string() : output.lines.front();
     }
 
@@ -67,9 +68,9 @@ protected:
     // width, a height and width × height ARGB values (all of them: xprop
     // shows only the first 500 000 characters unless told otherwise).
     std::map<int, QImage> windowIcons(XDesktop::WindowId window) const {
-        const auto output = runTool("xprop", {"-display", display.name(), "-id", std::to_string(window), "-notype",
-                                              "-len", "16000000",
-                                              "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON"});
+        const auto output =
+            runTool("xprop", {"-display", display.name(), "-id", std::to_string(window), "-notype", "-len", "16000000",
+                              "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON"});
         std::vector<std::uint32_t> values;
         const std::string text = output.lines.empty() ? std::string() : output.lines.front();
         for (std::size_t at = text.find('='); at != std::string::npos && at < text.size();) {
@@ -109,10 +110,10 @@ protected:
         for (int y = 0; y < actual.height(); ++y) {
             for (int x = 0; x < actual.width(); ++x) {
                 const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-                const bool same = std::abs(qAlpha(a) - qAlpha(e)) <= 1 &&
-                                  (qAlpha(e) < 128 || (std::abs(qRed(a) - qRed(e)) <= 2 &&
-                                                       std::abs(qGreen(a) - qGreen(e)) <= 2 &&
-                                                       std::abs(qBlue(a) - qBlue(e)) <= 2));
+                const bool same =
+                    std::abs(qAlpha(a) - qAlpha(e)) <= 1 &&
+                    (qAlpha(e) < 128 || (std::abs(qRed(a) - qRed(e)) <= 2 && std::abs(qGreen(a) - qGreen(e)) <= 2 &&
+                                         std::abs(qBlue(a) - qBlue(e)) <= 2));
                 if (!same) ++differing;
             }
         }
@@ -128,8 +129,8 @@ protected:
 };
 
 TEST_F(DesktopSessionTest, TheAutostartEntryStartsTheInstalledProgramWhoseWindowsTheLauncherClaims) {
-    const auto switched = runTool((tree / "bin/peakwell").string(), {"--start-at-login", "on"},
-                                  {"XDG_CONFIG_HOME=" + config.string()});
+    const auto switched =
+        runTool((tree / "bin/peakwell").string(), {"--start-at-login", "on"}, {"XDG_CONFIG_HOME=" + config.string()});
     ASSERT_EQ(exitCode(switched), 0) << joined(switched);
     const std::string exec = desktopEntryKeys(config / "autostart/peakwell.desktop").at("Exec");
     // The prefix has nothing to quote: the line is the program's path alone.
@@ -139,7 +140,8 @@ TEST_F(DesktopSessionTest, TheAutostartEntryStartsTheInstalledProgramWhoseWindow
     ASSERT_TRUE(window) << "no meter window from Exec=" << exec;
     // Qt names the class after the application; the launcher entry claims
     // the program's windows by it.
-    const std::string launcherClass = desktopEntryKeys(tree / "share/applications/peakwell.desktop").at("StartupWMClass");
+    const std::string launcherClass =
+        desktopEntryKeys(tree / "share/applications/peakwell.desktop").at("StartupWMClass");
     EXPECT_EQ(property(*window, "WM_CLASS"), "WM_CLASS = \"peakwell\", \"" + launcherClass + "\"");
     EXPECT_EQ(process->stop(), 0);
 }
@@ -151,8 +153,9 @@ TEST_F(DesktopSessionTest, WindowsShowTheInstalledThemeIcon) {
     const fs::path data = tree.scratch("data");
     fs::create_directories(data / "icons");
     fs::copy(tree / "share/icons/hicolor", data / "icons/hicolor", fs::copy_options::recursive);
-    std::ofstream(data / "icons/hicolor/index.theme") << "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
-                                                         "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n";
+    std::ofstream(data / "icons/hicolor/index.theme")
+        << "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+           "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n";
     QImage restyled(48, 48, QImage::Format_ARGB32);
     restyled.fill(QColor(200, 30, 160));
     ASSERT_TRUE(restyled.save(QString::fromStdString((data / "icons/hicolor/48x48/apps/peakwell.png").string())));
@@ -173,7 +176,8 @@ TEST_F(DesktopSessionTest, WithoutAnInstalledIconTheWindowsShowTheBuiltInOne) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(icons.contains(size));
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_EQ(differingPixels(icons.at(size), png(tree / ("share/icons/hicolor/" + folder + "/apps/peakwell.png"))), 0);
+        EXPECT_EQ(differingPixels(icons.at(size), png(tree / ("share/icons/hicolor/" + folder + "/apps/peakwell.png"))),
+                  0);
     }
 }
 

@@ -41,7 +41,8 @@ TEST_F(InstalledFilesTest, HoldsTheProgramsTheLauncherEntryIconsMetadataAndManua
         "share/applications/peakwell.desktop",
     };
     for (const int size : kIconSizes) {
-        expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/peakwell.png");
+        expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                           "/apps/peakwell.png");
     }
     expected.emplace_back("share/icons/hicolor/scalable/apps/peakwell.svg");
     for (const auto& program : kPrograms) expected.push_back("share/man/man1/" + program + ".1.gz");
@@ -91,7 +92,8 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
     // The release is the version the program reports.
     const auto version = runTool((tree / "bin/peakwell").string(), {"--version"});
     ASSERT_EQ(version.lines.size(), 1u);
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("<release version=\"([^\"]+)\" date=\"\\d{4}-\\d\\d-\\d\\d\"")));
+    ASSERT_TRUE(
+        std::regex_search(text, match, std::regex("<release version=\"([^\"]+)\" date=\"\\d{4}-\\d\\d-\\d\\d\"")));
     EXPECT_EQ(version.lines.front(), "peakwell " + match[1].str());
 
     // The screenshots are the README's, from docs/.
@@ -135,8 +137,8 @@ TEST_F(InstalledFilesTest, EachIconHasTheSizeOfItsFolderAndTheCoresDrawingOnItsP
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const double cx = x + 0.5, cy = y + 0.5;
-                const bool inTile = cx > tile.rect.minX() && cx < tile.rect.maxX() && cy > tile.rect.minY() &&
-                                    cy < tile.rect.maxY();
+                const bool inTile =
+                    cx > tile.rect.minX() && cx < tile.rect.maxX() && cy > tile.rect.minY() && cy < tile.rect.maxY();
                 const bool nearCorner = (cx < tile.rect.minX() + corner || cx > tile.rect.maxX() - corner) &&
                                         (cy < tile.rect.minY() + corner || cy > tile.rect.maxY() - corner);
                 if (inTile && nearCorner) continue;  // the rounded corners are smoothed
@@ -145,7 +147,10 @@ TEST_F(InstalledFilesTest, EachIconHasTheSizeOfItsFolderAndTheCoresDrawingOnItsP
                 for (const DrawCommand& command : drawing) {
                     std::visit(
                         [&](const auto& fill) {
-                            if constexpr (requires { fill.rect; fill.color; }) {
+                            if constexpr (requires {
+                                              fill.rect;
+                                              fill.color;
+                                          }) {
                                 if (cx > fill.rect.minX() && cx < fill.rect.maxX() && cy > fill.rect.minY() &&
                                     cy < fill.rect.maxY()) {
                                     expected = fill.color;

@@ -79,9 +79,8 @@ TEST_F(StartAtLoginTest, AnUnknownValueIsStatusTwoAndAFailedWriteStatusOne) {
     std::ofstream(config / "autostart") << "in the way";
     result = peakwell({"--start-at-login", "on"}, config.string());
     EXPECT_EQ(exitCode(result), 1);
-    EXPECT_EQ(joined(result).rfind("peakwell: start at login: cannot create the folder " +
-                                       (config / "autostart").string() + ": ",
-                                   0),
+    EXPECT_EQ(joined(result).rfind(
+                  "peakwell: start at login: cannot create the folder " + (config / "autostart").string() + ": ", 0),
               0u)
         << joined(result);
 }

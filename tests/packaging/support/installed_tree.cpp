@@ -11,7 +11,8 @@ namespace peakwell::testing {
 namespace fs = std::filesystem;
 
 InstalledTree::InstalledTree() : prefix_(folder_.path() / "prefix") {
-    const auto install = runTool(PEAKWELL_CMAKE_COMMAND, {"--install", PEAKWELL_BUILD_DIR, "--prefix", prefix_.string()});
+    const auto install =
+        runTool(PEAKWELL_CMAKE_COMMAND, {"--install", PEAKWELL_BUILD_DIR, "--prefix", prefix_.string()});
     log_ = joined(install);
     ok_ = install.succeeded();
 }
@@ -26,7 +27,8 @@ std::vector<std::string> filesUnder(const fs::path& root) {
     std::vector<std::string> files;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->is_symlink() || entry->is_regular_file()) files.push_back(fs::relative(entry->path(), root).string());
+        if (entry->is_symlink() || entry->is_regular_file())
+            files.push_back(fs::relative(entry->path(), root).string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -63,7 +65,8 @@ std::map<std::string, std::string> desktopEntryKeys(const fs::path& file) {
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("[")) {
             inEntry = line == "[Desktop Entry]";
-        } else if (const auto equals = line.find('='); inEntry && equals != std::string::npos && !line.starts_with("#")) {
+        } else if (const auto equals = line.find('=');
+                   inEntry && equals != std::string::npos && !line.starts_with("#")) {
             keys[line.substr(0, equals)] = line.substr(equals + 1);
         }
     }

@@ -89,11 +89,11 @@ std::optional<pid_t> AccessibilityBus::registryProcess() const {
     if (!address.succeeded() || address.lines.empty()) return std::nullopt;
     std::string bus = address.lines.front();
     bus.erase(0, bus.find_first_not_of(' '));
-    const CommandOutput owner = runCommand(
-        "/usr/bin/dbus-send",
-        {"--bus=" + bus, "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.atspi.Registry"},
-        ChildProcess::Options{.environment = environment(), .discardErrors = true}, std::chrono::seconds(5));
+    const CommandOutput owner =
+        runCommand("/usr/bin/dbus-send",
+                   {"--bus=" + bus, "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.atspi.Registry"},
+                   ChildProcess::Options{.environment = environment(), .discardErrors = true}, std::chrono::seconds(5));
     if (!owner.succeeded() || owner.lines.empty()) return std::nullopt;
     // "   uint32 12345"
     const std::string& line = owner.lines.front();

@@ -28,10 +28,9 @@ std::string AccessibleNode::spoken() const {
 }
 
 std::optional<AccessibleTree> AccessibleTree::read(const std::vector<std::string>& busEnvironment) {
-    const CommandOutput output =
-        runCommand("/usr/bin/python3", {accessibilityReader(), "tree"},
-                   ChildProcess::Options{.environment = busEnvironment, .discardErrors = true},
-                   std::chrono::seconds(30));
+    const CommandOutput output = runCommand("/usr/bin/python3", {accessibilityReader(), "tree"},
+                                            ChildProcess::Options{.environment = busEnvironment, .discardErrors = true},
+                                            std::chrono::seconds(30));
     if (!output.succeeded()) return std::nullopt;
     AccessibleTree tree;
     for (const auto& line : output.lines) {

@@ -139,8 +139,8 @@ TEST(MeterPanelWithoutGroupsAccessibility, OnlyTheViewChannelsButtonIsThere) {
 // Moving levels are announced as description changes, for each strip no
 // more often than the announcer's interval allows.
 TEST(MeterPanelAccessibilityChanges, MovingLevelsAreAnnouncedAFewTimesASecond) {
-    ScreenReaderSession reader({.settings = [](SettingsStore& s) { s.setInteger("channels.Input", 4); },
-                                .movingLevels = true});
+    ScreenReaderSession reader(
+        {.settings = [](SettingsStore& s) { s.setInteger("channels.Input", 4); }, .movingLevels = true});
     ASSERT_TRUE(reader.ready());
     ASSERT_TRUE(reader.session().launch());
     reader.readUntil([](const AccessibleTree& tree) { return tree.shownNamed("Input channel 1").has_value(); });

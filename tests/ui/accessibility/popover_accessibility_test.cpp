@@ -119,9 +119,9 @@ TEST(PopoverAccessibility, RowsReadTheirTitlesCheckedStatesAndTheShownPage) {
     ASSERT_TRUE(column);
     std::vector<std::string> names;
     for (const auto& child : childrenOf(tree, *column)) names.push_back(child.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Input Channels", "Playback Channels", "Output Channels", "View Channels",
-                                               "Always on Top", "Viewer Opacity", "Connection Settings…",
-                                               "Connection Help", "Close Window"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Input Channels", "Playback Channels", "Output Channels",
+                                               "View Channels", "Always on Top", "Viewer Opacity",
+                                               "Connection Settings…", "Connection Help", "Close Window"}));
     for (const auto& row : childrenOf(tree, *first)) ADD_FAILURE() << "a row has a part of its own: " << row.spoken();
 
     // For the record: the popover as read from its window down.
@@ -142,9 +142,17 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     ASSERT_TRUE(reader.session().launch());
     openPopover(reader);
 
-    const char* order[] = {"Input Channels", "Playback Channels", "Output Channels", "View Channels",
-                           "Always on Top",  "Viewer Opacity",    "Connection Settings…", "Connection Help",
-                           "Close Window",   "1",                 "1–2"};
+    const char* order[] = {"Input Channels",
+                           "Playback Channels",
+                           "Output Channels",
+                           "View Channels",
+                           "Always on Top",
+                           "Viewer Opacity",
+                           "Connection Settings…",
+                           "Connection Help",
+                           "Close Window",
+                           "1",
+                           "1–2"};
     // Each step moves the focus and its ring (the popover itself has the
     // focus first, and no ring).
     AccessibleTree tree;
@@ -194,26 +202,27 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
 struct LocaleCase {
     const char* name;
     const char* locale;
-    const char* full;       // 100 %
-    const char* lessOne;    // 99 %
+    const char* full;     // 100 %
+    const char* lessOne;  // 99 %
 };
 
 class OpacityAccessibility : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
     const LocaleCase& localeCase = GetParam();
-    ScreenReaderSession reader({.settings = fourInputs,
-                                .environment = {std::string("LANG=") + localeCase.locale,
-                                                std::string("LC_ALL=") + localeCase.locale}});
+    ScreenReaderSession reader(
+        {.settings = fourInputs,
+         .environment = {std::string("LANG=") + localeCase.locale, std::string("LC_ALL=") + localeCase.locale}});
     ASSERT_TRUE(reader.ready());
     ASSERT_TRUE(reader.session().launch());
     openPopover(reader);
-    for (const char* name : {"Input Channels", "Playback Channels", "Output Channels", "View Channels",
-                             "Always on Top", "Viewer Opacity"}) {
+    for (const char* name : {"Input Channels", "Playback Channels", "Output Channels", "View Channels", "Always on Top",
+                             "Viewer Opacity"}) {
         reader.keyThenFocus("Tab", name);
     }
     EXPECT_TRUE(reader.desktop().key("Return"));
-    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"}) reader.keyThenFocus("Tab", name);
+    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"})
+        reader.keyThenFocus("Tab", name);
     AccessibleTree tree = reader.keyThenFocus("Tab", "Viewer Opacity");
     auto slider = tree.focused();
     ASSERT_TRUE(slider);
@@ -224,12 +233,12 @@ TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
     // the slider, the lower end and the reset button.
     if (const auto control = parentOf(tree, *slider)) {
         std::vector<AccessibleNode> parts = childrenOf(tree, *control);
-        parts.erase(std::remove_if(parts.begin(), parts.end(),
-                                   [](const AccessibleNode& node) { return !node.has("showing"); }),
-                    parts.end());
+        parts.erase(
+            std::remove_if(parts.begin(), parts.end(), [](const AccessibleNode& node) { return !node.has("showing"); }),
+            parts.end());
         std::vector<std::string> names;
         names.reserve(parts.size());
-for (const auto& part : parts) names.push_back(part.name);
+        for (const auto& part : parts) names.push_back(part.name);
         EXPECT_EQ(names, (std::vector<std::string>{"Viewer Opacity", localeCase.full, "Viewer Opacity", "30%",
                                                    "Reset to 100%"}));
         ScreenReaderSession::print(std::string("opacity page, ") + localeCase.locale, parts);

@@ -103,8 +103,8 @@ std::vector<std::pair<std::string, std::string>> ScreenReaderSession::listenToDe
         ADD_FAILURE() << "the reader did not start listening";
         return heard;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000)) +
-                          std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000)) + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         const auto line = reader.readLine(std::chrono::seconds(20));
         if (!line) break;  // the reader is done
@@ -117,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> ScreenReaderSession::listenToDe
 std::vector<std::string> ScreenReaderSession::transcript(const std::vector<AccessibleNode>& nodes) {
     std::vector<std::string> lines;
     lines.reserve(nodes.size());
-for (const auto& node : nodes) lines.push_back(node.spoken());
+    for (const auto& node : nodes) lines.push_back(node.spoken());
     return lines;
 }
 

@@ -71,15 +71,13 @@ TEST(SettingsWindowKeyboard, FillsTheFieldsAndAppliesWithoutAMouse) {
         const auto apply = t.shownNamed("Apply", "push button");
         return apply && apply->has("enabled");
     });
-    const auto status = tree.shown([&](const AccessibleNode& node) {
-        return node.role == "label" && node.name.rfind(statusPrefix, 0) == 0;
-    });
+    const auto status = tree.shown(
+        [&](const AccessibleNode& node) { return node.role == "label" && node.name.rfind(statusPrefix, 0) == 0; });
     ASSERT_EQ(status.size(), 1u) << "one status line";
     EXPECT_NE(status.front().name, refused);
 
     tree = reader.keyThenVisibleFocus("Tab", "TotalMix incoming port", std::nullopt, "settings-focus-incoming-port");
-    tree = reader.keyThenVisibleFocus("Tab", "Input / Playback fader submix", tree.focused(),
-                                      "settings-focus-submix");
+    tree = reader.keyThenVisibleFocus("Tab", "Input / Playback fader submix", tree.focused(), "settings-focus-submix");
     retype(reader.desktop(), "2");
 
     // On past the samples to the buttons, then back; the ring shows where
@@ -121,16 +119,15 @@ TEST(SettingsWindowAccessibility, PagesReadTheirLabelsAndHideTheStepNumbers) {
     // Samples arrive with the mixer's messages.
     tree = reader.readUntil([](const AccessibleTree& t) { return t.shownNamed("Copy OSC messages").has_value(); });
 
-    for (const char* name : {"TotalMix host", "Viewer receive port", "TotalMix incoming port",
-                             "Input / Playback fader submix"}) {
+    for (const char* name :
+         {"TotalMix host", "Viewer receive port", "TotalMix incoming port", "Input / Playback fader submix"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(tree.shownNamed(name, "text"));
     }
     const auto copy = tree.shownNamed("Copy OSC messages", "push button");
     EXPECT_TRUE(copy) << "the Copy button's name";
-    const auto status = tree.shown([&](const AccessibleNode& node) {
-        return node.role == "label" && node.name.rfind(statusPrefix, 0) == 0;
-    });
+    const auto status = tree.shown(
+        [&](const AccessibleNode& node) { return node.role == "label" && node.name.rfind(statusPrefix, 0) == 0; });
     EXPECT_EQ(status.size(), 1u);
 
     const auto field = tree.focused();
@@ -146,14 +143,14 @@ TEST(SettingsWindowAccessibility, PagesReadTheirLabelsAndHideTheStepNumbers) {
 
     // The help page, from its button.
     const char* order[] = {"Viewer receive port", "TotalMix incoming port", "Input / Playback fader submix",
-                           "Copy OSC messages", "OSC message samples", "Connection Help"};
+                           "Copy OSC messages",   "OSC message samples",    "Connection Help"};
     for (const char* name : order) reader.keyThenFocus("Tab", name);
     ASSERT_TRUE(reader.desktop().key("space"));
     const ConnectionHelpCopy& english = connection_help_language::copy(ConnectionHelpLanguage::english);
     tree = reader.readUntil([&](const AccessibleTree& t) { return t.shownNamed(english.steps[0]).has_value(); });
     // Qt names a pop-up picker by its current item; its label labels it.
-    const auto picker = tree.shownNamed(std::string(connection_help_language::nativeName(ConnectionHelpLanguage::english)),
-                                        "combo box");
+    const auto picker = tree.shownNamed(
+        std::string(connection_help_language::nativeName(ConnectionHelpLanguage::english)), "combo box");
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->labelledBy, std::vector<std::string>{english.languageLabel}) << "the language picker's label";
     for (const auto& step : english.steps) EXPECT_TRUE(tree.shownNamed(step, "label")) << step;

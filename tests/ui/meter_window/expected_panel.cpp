@@ -140,17 +140,19 @@ ReferenceCanvas ExpectedPanel::reference(const MeterPanelPicture& picture, int s
             for (const Band& band : bands) {
                 const double top = std::min(level, band.to);
                 if (top <= band.from) break;
-                canvas.fillRect({track.x, track.maxY() - top * track.height, track.width, (top - band.from) * track.height},
-                                band.color, name + band.name);
+                canvas.fillRect(
+                    {track.x, track.maxY() - top * track.height, track.width, (top - band.from) * track.height},
+                    band.color, name + band.name);
             }
             canvas.popClip();
         }
-        if (meter.peakLine) canvas.fillRect(moved(*meter.peakLine, placed.frame), colour::peakLine, name + " peak line");
+        if (meter.peakLine)
+            canvas.fillRect(moved(*meter.peakLine, placed.frame), colour::peakLine, name + " peak line");
         if (meter.faderMarker) {
             std::array<Point, 3> points = meter.faderMarker->points;
             for (Point& point : points) point = {point.x + placed.frame.x, point.y + placed.frame.y};
-            const Color marker = !strip.fader ? colour::faderAbsent
-                                              : (strip.isFaderMoving ? colour::faderMoving : colour::faderResting);
+            const Color marker =
+                !strip.fader ? colour::faderAbsent : (strip.isFaderMoving ? colour::faderMoving : colour::faderResting);
             canvas.fillTriangle(points, marker, name + " fader marker");
         }
     }
@@ -195,7 +197,8 @@ std::vector<ExpectedPanel::Text> ExpectedPanel::texts(const MeterPanelPicture& p
     namespace colour = expected_color;
     std::vector<Text> result;
     if (picture.deviceName) result.push_back({"device name", picture.deviceName->frame, colour::deviceName});
-    for (const auto& heading : picture.headings) result.push_back({heading.text + " heading", heading.frame, colour::heading});
+    for (const auto& heading : picture.headings)
+        result.push_back({heading.text + " heading", heading.frame, colour::heading});
     for (const auto& placed : picture.scales) {
         const Rect track = moved(MeterScale::track(placed.frame.size()), placed.frame);
         const double right = placed.frame.maxX() - placed.scale.labelTrailingInset;
@@ -217,8 +220,10 @@ std::vector<ExpectedPanel::Text> ExpectedPanel::texts(const MeterPanelPicture& p
     for (const auto& placed : picture.strips) {
         const MeterStrip::Parts parts = placed.strip.parts(placed.frame.size());
         const std::string name = stripName(placed.strip);
-        if (parts.numberLine) result.push_back({name + " number", moved(*parts.numberLine, placed.frame), colour::channelNumber});
-        if (parts.levelLine) result.push_back({name + " level", moved(*parts.levelLine, placed.frame), colour::levelText});
+        if (parts.numberLine)
+            result.push_back({name + " number", moved(*parts.numberLine, placed.frame), colour::channelNumber});
+        if (parts.levelLine)
+            result.push_back({name + " level", moved(*parts.levelLine, placed.frame), colour::levelText});
         if (parts.faderLine && placed.strip.fader) {
             result.push_back({name + " fader value", moved(*parts.faderLine, placed.frame), colour::faderText});
         }

@@ -44,7 +44,8 @@ void channelsPerGroup(SettingsStore& store, int count) {
 const PanelCase panelCases[] = {
     // The launch size with eight channels a group: meters, numbers and
     // fader markers only; no scale and no device name.
-    {"EightChannelsAtLaunchSize", [](SettingsStore& s) { channelsPerGroup(s, 8); }, MeterReadouts::channelNumbers, false},
+    {"EightChannelsAtLaunchSize", [](SettingsStore& s) { channelsPerGroup(s, 8); }, MeterReadouts::channelNumbers,
+     false},
     // Taller: full readouts with the scale and the device-name line.
     {"FourInputsTaller",
      [](SettingsStore& s) {
@@ -87,8 +88,8 @@ TEST_P(MeterPanelPixels, ShowsTheComposedPanelWithItsColours) {
             const auto current = session.windowGeometry();
             if (!current) return false;
             geometry = *current;
-            picture = expected.picture({static_cast<double>(geometry.width) / scale,
-                                        static_cast<double>(geometry.height) / scale});
+            picture = expected.picture(
+                {static_cast<double>(geometry.width) / scale, static_cast<double>(geometry.height) / scale});
             reference.emplace(expected.reference(picture, scale));
             shot = session.screenshot(geometry, "panel");
             comparison = reference->compare(shot, pureTolerance, edgeTolerance, textTolerance);
@@ -128,8 +129,8 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<PanelCase, int>>&
     return std::string(std::get<0>(info.param).name) + "_x" + std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeterPanelPixels, ::testing::Combine(::testing::ValuesIn(panelCases), ::testing::Values(1, 2)),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeterPanelPixels,
+                         ::testing::Combine(::testing::ValuesIn(panelCases), ::testing::Values(1, 2)), caseName);
 
 // With every group hidden the panel shows only its "View Channels" button,
 // centred; ticking a group in its menu brings that group's meters back.
@@ -184,8 +185,8 @@ TEST(MeterPanelWithoutGroups, ViewChannelsButtonShowsAGroupAgain) {
     const auto& desktop = session.desktop();
     ASSERT_TRUE(desktop.movePointer(geometry->x + geometry->width / 2, geometry->y + geometry->height / 2));
     ASSERT_TRUE(desktop.click());
-    ASSERT_TRUE(waitUntil([&] { return desktop.visibleWindowsOfClass("^peakwell$").size() >= 2; },
-                          std::chrono::seconds(5)))
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop.visibleWindowsOfClass("^peakwell$").size() >= 2; }, std::chrono::seconds(5)))
         << "no menu opened";
     ASSERT_TRUE(desktop.key("Down"));
     ASSERT_TRUE(desktop.key("Return"));
@@ -207,9 +208,11 @@ TEST(MeterPanelWithoutGroups, ViewChannelsButtonShowsAGroupAgain) {
         [&] {
             const auto now = session.windowGeometry();
             if (!now) return false;
-            const MeterPanelPicture picture = input.picture({static_cast<double>(now->width), static_cast<double>(now->height)});
+            const MeterPanelPicture picture =
+                input.picture({static_cast<double>(now->width), static_cast<double>(now->height)});
             if (picture.strips.empty()) return false;
-            comparison = input.reference(picture, 1).compare(session.screenshot(*now, "input"), pureTolerance, edgeTolerance, textTolerance);
+            comparison = input.reference(picture, 1)
+                             .compare(session.screenshot(*now, "input"), pureTolerance, edgeTolerance, textTolerance);
             return comparison.mismatchCount == 0;
         },
         std::chrono::seconds(10));

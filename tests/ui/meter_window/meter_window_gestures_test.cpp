@@ -117,20 +117,56 @@ struct EdgeCase {
 
 const EdgeCase edgeCases[] = {
     // The left edge zone is 6 points wide (a quarter of very narrow windows).
-    {"LeftEdgeInwards", [](int, int h) { return std::pair{2, h / 2}; }, 30, 0},
-    {"LeftEdgePastTheMinimumWidth", [](int, int h) { return std::pair{2, h / 2}; }, 400, 0},
-    {"LeftEdgeOutwards", [](int, int h) { return std::pair{2, h / 2}; }, -40, 0},
+    {"LeftEdgeInwards",
+     [](int, int h) {
+         return std::pair{2, h / 2};
+     },
+     30, 0},
+    {"LeftEdgePastTheMinimumWidth",
+     [](int, int h) {
+         return std::pair{2, h / 2};
+     },
+     400, 0},
+    {"LeftEdgeOutwards",
+     [](int, int h) {
+         return std::pair{2, h / 2};
+     },
+     -40, 0},
     // The right edge zone is 14 points (a third of very narrow windows).
-    {"RightEdgePastTheMaximumWidth", [](int w, int h) { return std::pair{w - 10, h / 2}; }, 500, 0},
-    {"RightEdgeInwards", [](int w, int h) { return std::pair{w - 10, h / 2}; }, -25, 0},
+    {"RightEdgePastTheMaximumWidth",
+     [](int w, int h) {
+         return std::pair{w - 10, h / 2};
+     },
+     500, 0},
+    {"RightEdgeInwards",
+     [](int w, int h) {
+         return std::pair{w - 10, h / 2};
+     },
+     -25, 0},
     // The bottom edge zone is 14 points high.
-    {"BottomEdgeDown", [](int w, int h) { return std::pair{w / 2, h - 10}; }, 0, 30},
-    {"BottomEdgeUp", [](int w, int h) { return std::pair{w / 2, h - 10}; }, 0, -60},
+    {"BottomEdgeDown",
+     [](int w, int h) {
+         return std::pair{w / 2, h - 10};
+     },
+     0, 30},
+    {"BottomEdgeUp",
+     [](int w, int h) {
+         return std::pair{w / 2, h - 10};
+     },
+     0, -60},
     // Down to the full allowed height, where the window stacks its groups
     // and takes the stacked widths.
-    {"BottomEdgeToTheFullHeight", [](int w, int h) { return std::pair{w / 2, h - 10}; }, 0, 500},
+    {"BottomEdgeToTheFullHeight",
+     [](int w, int h) {
+         return std::pair{w / 2, h - 10};
+     },
+     0, 500},
     // The top edge zone is 6 points high.
-    {"TopEdgeUp", [](int w, int) { return std::pair{w / 2, 2}; }, 0, -40},
+    {"TopEdgeUp",
+     [](int w, int) {
+         return std::pair{w / 2, 2};
+     },
+     0, -40},
 };
 
 class MeterWindowEdges : public MeterWindowGestures, public ::testing::WithParamInterface<EdgeCase> {};

@@ -12,9 +12,14 @@ namespace {
 
 // Qt variables of the surrounding shell that would change how the program
 // looks or where it shows up; the session decides these itself.
-const std::vector<std::string> clearedVariables = {
-    "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-    "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"};
+const std::vector<std::string> clearedVariables = {"QT_QPA_PLATFORM",
+                                                   "WAYLAND_DISPLAY",
+                                                   "QT_SCALE_FACTOR",
+                                                   "QT_SCREEN_SCALE_FACTORS",
+                                                   "QT_ENABLE_HIGHDPI_SCALING",
+                                                   "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                                   "QT_FONT_DPI",
+                                                   "QT_STYLE_OVERRIDE"};
 
 }  // namespace
 
@@ -44,9 +49,13 @@ MeterWindowSession::MeterWindowSession(Setup setup)
         SettingsStore store(settingsFile());
         fillSettings(store);
     }
-    std::vector<std::string> mixerArguments{"--port", std::to_string(listenPort_), "--incoming-port",
-                                            std::to_string(mixerPort_), "--inputs", "24", "--playbacks", "24",
-                                            "--outputs", "24", "--stereo", "none", "--device", deviceName};
+    std::vector<std::string> mixerArguments{"--port",          std::to_string(listenPort_),
+                                            "--incoming-port", std::to_string(mixerPort_),
+                                            "--inputs",        "24",
+                                            "--playbacks",     "24",
+                                            "--outputs",       "24",
+                                            "--stereo",        "none",
+                                            "--device",        deviceName};
     if (!setup_.movingLevels) mixerArguments.emplace_back("--fixed-levels");
     mixer_ = std::make_unique<ChildProcess>(builtExecutable("peakwell-sim"), mixerArguments);
     // Its first line says it is taking requests.

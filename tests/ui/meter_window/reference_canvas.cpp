@@ -10,7 +10,9 @@ namespace {
 
 constexpr int samplesPerSide = 16;
 
-double overlap(double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); }
+double overlap(double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
 
 double rectCoverage(int px, int py, const Rect& r) {
     return overlap(px, px + 1.0, r.minX(), r.maxX()) * overlap(py, py + 1.0, r.minY(), r.maxY());
@@ -117,11 +119,11 @@ double ReferenceCanvas::clipCoverage(int px, int py, Sides sides) const {
     double coverage = 1;
     int partial = 0;
     for (const Clip& clip : clips_[sides]) {
-        const double share = clip.radius > 0 && touchesCorner(px, py, clip.rect, clip.radius)
-                                 ? sampledCoverage(px, py, [&](double x, double y) {
-                                       return insideRounded(x, y, clip.rect, clip.radius);
-                                   })
-                                 : rectCoverage(px, py, clip.rect);
+        const double share =
+            clip.radius > 0 && touchesCorner(px, py, clip.rect, clip.radius)
+                ? sampledCoverage(px, py,
+                                  [&](double x, double y) { return insideRounded(x, y, clip.rect, clip.radius); })
+                : rectCoverage(px, py, clip.rect);
         if (share <= 0) return 0;
         if (share < 1) ++partial;
         coverage *= share;
@@ -304,8 +306,8 @@ ReferenceCanvas::Comparison ReferenceCanvas::compare(const QImage& shot, double 
     if (shot.width() != width_ || shot.height() != height_) {
         result.mismatchCount = 1;
         result.byFeature.emplace_back("size " + std::to_string(shot.width()) + "x" + std::to_string(shot.height()) +
-                                        " instead of " + std::to_string(width_) + "x" + std::to_string(height_),
-                                    1);
+                                          " instead of " + std::to_string(width_) + "x" + std::to_string(height_),
+                                      1);
         return result;
     }
     auto expectedAt = [this](int x, int y) { return expected(x, y); };
@@ -339,14 +341,15 @@ ReferenceCanvas::Comparison ReferenceCanvas::compare(const QImage& shot, double 
             ++result.mismatchCount;
             ++perFeature[static_cast<std::size_t>(p.feature) + 1];
             if (result.firstMismatches.size() < 8) {
-                result.firstMismatches.push_back({x, y, expected, actual,
-                                                  p.feature >= 0 ? features_[static_cast<std::size_t>(p.feature)]
-                                                                 : "outside the panel"});
+                result.firstMismatches.push_back(
+                    {x, y, expected, actual,
+                     p.feature >= 0 ? features_[static_cast<std::size_t>(p.feature)] : "outside the panel"});
             }
         }
     }
     for (std::size_t i = 0; i < perFeature.size(); ++i) {
-        if (perFeature[i] > 0) result.byFeature.emplace_back(i == 0 ? "outside the panel" : features_[i - 1], perFeature[i]);
+        if (perFeature[i] > 0)
+            result.byFeature.emplace_back(i == 0 ? "outside the panel" : features_[i - 1], perFeature[i]);
     }
     return result;
 }

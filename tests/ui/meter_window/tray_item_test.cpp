@@ -28,8 +28,8 @@ struct TrayPixels {
 };
 
 TrayPixels countTray(const QImage& tray) {
-    const QColor green = QColor::fromRgbF(MenuBarMeterRow::green.red, MenuBarMeterRow::green.green,
-                                          MenuBarMeterRow::green.blue);
+    const QColor green =
+        QColor::fromRgbF(MenuBarMeterRow::green.red, MenuBarMeterRow::green.green, MenuBarMeterRow::green.blue);
     TrayPixels counts;
     for (int y = 0; y < tray.height(); ++y) {
         for (int x = 0; x < tray.width(); ++x) {
@@ -149,12 +149,11 @@ TEST_P(TrayItemTest, ShowsLiveMetersOrTheIcon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TrayItemTest,
-    ::testing::Values(TrayCase{"LiveMeters", {}, true},
-                      TrayCase{"LiveMetersSwitchedOff",
-                               [](SettingsStore& s) { s.setBool("menuBarShowsLiveMeters", false); }, false},
-                      TrayCase{"EveryGroupHidden",
-                               [](SettingsStore& s) { s.setObject("visibleChannelGroups", std::vector<std::string>{}); },
-                               false}),
+    ::testing::Values(
+        TrayCase{"LiveMeters", {}, true},
+        TrayCase{"LiveMetersSwitchedOff", [](SettingsStore& s) { s.setBool("menuBarShowsLiveMeters", false); }, false},
+        TrayCase{"EveryGroupHidden",
+                 [](SettingsStore& s) { s.setObject("visibleChannelGroups", std::vector<std::string>{}); }, false}),
     [](const ::testing::TestParamInfo<TrayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
