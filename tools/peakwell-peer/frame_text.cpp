@@ -120,7 +120,7 @@ std::string terminalScreenText(const MobileMeterFrame& frame, const TerminalScre
     // "  12 " + bar + "  -18.5  pk -12.3  fd  -3.5"
     const int fixed = 5 + 2 + 6 + 5 + 6 + 5 + 6;
     const int width = std::clamp(screen.columns - fixed - 1, 10, 60);
-    if (frame.groups.empty()) lines.push_back("No channel groups shown.");
+    if (frame.groups.empty()) lines.emplace_back("No channel groups shown.");
     for (const auto& group : frame.groups) {
         lines.push_back("\x1b[1m" + groupTitle(group.kind) + "\x1b[0m");
         for (const auto& channel : group.channels) {

@@ -263,7 +263,7 @@ void MobileMeterHost::send(const MobileMeterLine& line, const std::shared_ptr<Pe
         return;
     }
     peer->sendStartedAt = loop_.now();
-    peer->connection->send(line, [weak = weak_from_this(), id = peer->id](std::optional<std::string> error) {
+    peer->connection->send(line, [weak = weak_from_this(), id = peer->id](const std::optional<std::string>& error) {
         if (auto host = weak.lock()) host->sendCompleted(id, error);
     });
 }

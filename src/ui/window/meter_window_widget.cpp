@@ -91,8 +91,8 @@ std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, c
         }
         case QEvent::KeyPress: {
             const auto& key = static_cast<const QKeyEvent&>(event);
-            const bool menuKey = key.key() == Qt::Key_Menu ||
-                                 (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+            const bool menuKey =
+                key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
             result.type = menuKey ? WindowEvent::Type::contextMenuKey : WindowEvent::Type::keyDown;
             result.modifierFlags = modifierFlags(key.modifiers());
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);

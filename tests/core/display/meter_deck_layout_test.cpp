@@ -15,7 +15,7 @@ const FixedAdvanceTextMetrics kMetrics{0.6};
 
 class MeterDeckLayoutTest : public ::testing::Test {
 protected:
-    MeterModel& model(std::vector<std::string> visible = {"Input", "Playback", "Output"}) {
+    MeterModel& model(const std::vector<std::string>& visible = {"Input", "Playback", "Output"}) {
         store.setObject("visibleChannelGroups", visible);
         model_ = std::make_unique<MeterModel>(store, kMetrics);
         return *model_;

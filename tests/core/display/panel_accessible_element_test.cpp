@@ -28,6 +28,7 @@ protected:
 
     static std::vector<std::string> keysOf(const std::vector<PanelAccessibleElement>& elements) {
         std::vector<std::string> keys;
+        keys.reserve(elements.size());
         for (const auto& element : elements) keys.push_back(element.key);
         return keys;
     }

@@ -228,6 +228,7 @@ TEST_F(MobileMeterHostTest, EventsOfAnOldListenerAreIgnored) {
 TEST_F(MobileMeterHostTest, AtMostEightPeersReadyOrNot) {
     startListening();
     std::vector<std::shared_ptr<FakeConnection>> peers;
+    peers.reserve(8);
     for (int i = 0; i < 8; ++i) peers.push_back(listener()->connect());
     peers[0]->becomeReady();
     EXPECT_EQ(host->peerCount(), 8u);

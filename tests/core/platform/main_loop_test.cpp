@@ -22,7 +22,9 @@ namespace {
 TEST(VirtualMainLoop, RunsWorkInDeadlineOrderWithTheClockAtEachDeadline) {
     VirtualMainLoop loop(100.0);
     std::vector<std::pair<std::string, double>> runs;
-    auto record = [&](std::string name) { return [&runs, &loop, name] { runs.emplace_back(name, loop.now()); }; };
+    auto record = [&](const std::string& name) {
+        return [&runs, &loop, name] { runs.emplace_back(name, loop.now()); };
+    };
     auto late = loop.runAfter(0.3, record("late"));
     auto early = loop.runAfter(0.1, record("early"));
     auto middle = loop.runAfter(0.2, record("middle"));

@@ -61,13 +61,13 @@ protected:
     std::vector<std::string> log;
     MenuBarController::Callbacks callbacks{
         .isViewerVisible = [this] { return viewerVisible; },
-        .toggleViewer = [this] { log.push_back("toggleViewer"); },
+        .toggleViewer = [this] { log.emplace_back("toggleViewer"); },
         .connectionStatus = [this] { return status; },
-        .showConnectionSettings = [this] { log.push_back("showConnectionSettings"); },
-        .showConnectionHelp = [this] { log.push_back("showConnectionHelp"); },
+        .showConnectionSettings = [this] { log.emplace_back("showConnectionSettings"); },
+        .showConnectionHelp = [this] { log.emplace_back("showConnectionHelp"); },
         .isSharingMeters = [this] { return sharing; },
-        .toggleMeterSharing = [this] { log.push_back("toggleMeterSharing"); },
-        .terminateApplication = [this] { log.push_back("terminateApplication"); },
+        .toggleMeterSharing = [this] { log.emplace_back("toggleMeterSharing"); },
+        .terminateApplication = [this] { log.emplace_back("terminateApplication"); },
     };
     std::shared_ptr<MenuBarController> controller;
 };

@@ -19,7 +19,7 @@ class ViewerMenuContentTest : public ::testing::Test {
 protected:
     void open(std::optional<ChannelGroup> firstGroup) {
         content = ViewerMenuContent::create(loop, *model, monitor, callbacks, firstGroup,
-                                            [this] { log.push_back("dismiss"); });
+                                            [this] { log.emplace_back("dismiss"); });
     }
 
     ViewerMenuRow mainRow(const std::string& title) const {
@@ -49,9 +49,9 @@ protected:
     std::vector<std::string> log;
     ViewerMenuContent::Callbacks callbacks{
         .connectionStatus = [] { return std::string("Receiving Levels"); },
-        .closeViewer = [this] { log.push_back("closeViewer"); },
-        .showConnectionSettings = [this] { log.push_back("showConnectionSettings"); },
-        .showConnectionHelp = [this] { log.push_back("showConnectionHelp"); },
+        .closeViewer = [this] { log.emplace_back("closeViewer"); },
+        .showConnectionSettings = [this] { log.emplace_back("showConnectionSettings"); },
+        .showConnectionHelp = [this] { log.emplace_back("showConnectionHelp"); },
     };
     std::shared_ptr<ViewerMenuContent> content;
 };
@@ -140,7 +140,7 @@ TEST_F(ViewerMenuContentTest, CommandsCloseThePopoverFirstThenAct) {
 
 TEST_F(ViewerMenuContentTest, AlwaysOnTopTogglesPinningThenCloses) {
     auto token = model->pinned().stream().dropFirst().sink(
-        [this](bool pinned) { log.push_back(pinned ? "pinned" : "unpinned"); });
+        [this](bool pinned) { log.emplace_back(pinned ? "pinned" : "unpinned"); });
     open(ChannelGroup::input);
     mainRow("Always on Top").choose();
     mainRow("Always on Top").choose();

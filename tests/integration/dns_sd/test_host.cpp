@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     auto transport = advertise ? TcpMobileMeterTransport::makeStandard(loop)
                                : std::make_shared<TcpMobileMeterTransport>(loop, nullptr);
-    auto host = MobileMeterHost::create(loop, settings, transport, [&frame]() -> MobileMeterFrame { return frame; });
+    auto host = MobileMeterHost::create(loop, settings, transport, [&frame] { return MobileMeterFrame(frame); });
     host->toggle();
 
     std::optional<std::uint16_t> shownPort;

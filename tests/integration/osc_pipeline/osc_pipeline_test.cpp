@@ -228,6 +228,7 @@ TEST_F(OSCPipelineTest, DisconnectedMixerShowsNoDeviceAndGetsNoFurtherRequests) 
 // A bundle of the level messages for `count` input channels at `level`.
 std::vector<std::uint8_t> levelBundle(int count, float level) {
     std::vector<OSCMessage> messages;
+    messages.reserve(count);
     for (int n = 0; n < count; ++n)
         messages.push_back(OSCMessage{"/level/in/" + std::to_string(n), {OSCArgument(level)}});
     return *OSCPacket::encodeBundle(messages);

@@ -48,7 +48,7 @@ PopoverFixture::PopoverFixture()
             .showConnectionHelp = [this] { logCommand("showConnectionHelp"); },
         });
     pinning_ = model->pinned().stream().dropFirst().sink(
-        [this](const bool& pinned) { log.push_back(pinned ? "pinned" : "unpinned"); });
+        [this](const bool& pinned) { log.emplace_back(pinned ? "pinned" : "unpinned"); });
 }
 
 PopoverFixture::~PopoverFixture() {
