@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,11 @@ TEST(MeterPanelAccessibilityChanges, MovingLevelsAreAnnouncedAFewTimesASecond) {
     EXPECT_GE(input.size(), static_cast<std::size_t>(seconds) - 1);
     // ... and never more than one per interval (plus the first at once).
     EXPECT_LE(input.size(), static_cast<std::size_t>(seconds / AccessibleValueAnnouncer::interval) + 1);
-    for (std::size_t i = 1; i < input.size(); ++i) EXPECT_NE(input[i], input[i - 1]) << "an unchanged value announced";
+    // The event names the element, not its value: a reader reads the value
+    // when it gets to the event, so one that falls behind reads the same
+    // newest value twice. That only changed values are announced is the
+    // announcer's rule, tested in the core; here the values heard move.
+    EXPECT_GE(std::set<std::string>(input.begin(), input.end()).size(), 2u) << "the levels' movement went unheard";
     for (const auto& description : input) EXPECT_NE(description.find(" dBFS"), std::string::npos) << description;
     std::cout << "[ heard    ] Input channel 1 over " << seconds << " s: " << input.size() << " changes\n";
 }
