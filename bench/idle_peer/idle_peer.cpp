@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: frames reach the X server through the socket.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
     QApplication application(argc, argv);
     const bool paint = argc > 1 && std::strcmp(argv[1], "--paint") == 0;
     PeerWindow window;

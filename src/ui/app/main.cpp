@@ -56,6 +56,12 @@ int main(int argc, char* argv[]) {
             stderr);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // On X11 the meter window sends narrow bands 30 times a second. Through
+    // shared memory Qt waits for the X server to finish reading each frame
+    // before it paints the next (a round trip per frame); through the socket
+    // it does not, and both the program and the X server spend markedly
+    // less. The user's own choice stands.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
 
     QApplication application(argc, argv);
     // After the application object: Qt asks the factory installed last first.
