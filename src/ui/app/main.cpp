@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,14 @@ int main(int argc, char* argv[]) {
     // shared memory Qt waits for the X server to finish reading each frame
     // before it paints the next (a round trip per frame); through the socket
     // it does not, and both the program and the X server spend markedly
-    // less. The user's own choice stands.
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    // less. The user's own choice stands: QT_XCB_NO_MITSHM=0 brings shared
+    // memory back (Qt itself only asks whether the variable is set).
+    const char* noSharedMemory = std::getenv("QT_XCB_NO_MITSHM");
+    if (!noSharedMemory) {
+        setenv("QT_XCB_NO_MITSHM", "1", 1);
+    } else if (std::strcmp(noSharedMemory, "0") == 0) {
+        unsetenv("QT_XCB_NO_MITSHM");
+    }
 
     QApplication application(argc, argv);
     // After the application object: Qt asks the factory installed last first.
