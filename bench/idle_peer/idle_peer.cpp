@@ -11,8 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "ui/platform/x11_frame_transport.hpp"
 
 namespace {
 
@@ -38,8 +39,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the program does: frames reach the X server through the socket.
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    // Frames reach the X server the way the program's do.
+    peakwell::ui::chooseX11FrameTransport();
     QApplication application(argc, argv);
     const bool paint = argc > 1 && std::strcmp(argv[1], "--paint") == 0;
     PeerWindow window;

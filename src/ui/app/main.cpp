@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
+#include "ui/platform/x11_frame_transport.hpp"
 
 namespace {
 
@@ -57,18 +57,7 @@ int main(int argc, char* argv[]) {
             stderr);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // On X11 the meter window sends narrow bands 30 times a second. Through
-    // shared memory Qt waits for the X server to finish reading each frame
-    // before it paints the next (a round trip per frame); through the socket
-    // it does not, and both the program and the X server spend markedly
-    // less. The user's own choice stands: QT_XCB_NO_MITSHM=0 brings shared
-    // memory back (Qt itself only asks whether the variable is set).
-    const char* noSharedMemory = std::getenv("QT_XCB_NO_MITSHM");
-    if (!noSharedMemory) {
-        setenv("QT_XCB_NO_MITSHM", "1", 1);
-    } else if (std::strcmp(noSharedMemory, "0") == 0) {
-        unsetenv("QT_XCB_NO_MITSHM");
-    }
+    peakwell::ui::chooseX11FrameTransport();
 
     QApplication application(argc, argv);
     // After the application object: Qt asks the factory installed last first.
