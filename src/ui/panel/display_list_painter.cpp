@@ -18,6 +18,8 @@ namespace {
 // Texts and shapes kept at most; past it the caches start afresh (level
 // readouts change all the time, channel numbers and labels never).
 constexpr std::size_t cacheLimit = 4096;
+// Text styles kept at most (a style is a font with a width to fit).
+constexpr std::size_t styleLimit = 64;
 constexpr double epsilon = 1e-9;
 
 // The top-left corner of a box of `size` whose `anchor` point lies on `position`.
@@ -299,19 +301,17 @@ void DisplayListPainter::fillRoundedRect(QPainter& painter, const Rect& rect, do
 }
 
 DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text) const {
-    // The text and everything that decides its layout, as raw bytes.
-    std::string key = text.text;
-    key.push_back('\0');
-    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    append(text.font.design);
-    append(text.font.size);
-    append(text.font.weight);
-    append(text.maxWidth);
-    append(text.minimumScaleFactor);
-    append(text.truncation);
-    auto found = texts_.find(key);
-    if (found != texts_.end()) return found->second;
-    if (texts_.size() >= cacheLimit) texts_.clear();
+    const TextStyle style{text.font, text.maxWidth, text.minimumScaleFactor, text.truncation};
+    auto styled =
+        std::find_if(texts_.begin(), texts_.end(), [&](const StyledTexts& each) { return each.style == style; });
+    if (styled == texts_.end()) {
+        // A live resize brings new widths all the time.
+        if (texts_.size() >= styleLimit) texts_.clear();
+        styled = texts_.insert(texts_.end(), StyledTexts{style, {}});
+    }
+    auto& layouts = styled->layouts;
+    if (const auto found = layouts.find(text.text); found != layouts.end()) return found->second;
+    if (layouts.size() >= cacheLimit) layouts.clear();
 
     QString string = QString::fromUtf8(text.text.data(), static_cast<qsizetype>(text.text.size()));
     const QFontMetricsF& fullMetrics = fonts_.metrics(text.font);
@@ -342,7 +342,7 @@ DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text)
     result.width = width;
     result.height = height;
     result.ascent = ascent;
-    return texts_.emplace(std::move(key), std::move(result)).first->second;
+    return layouts.emplace(text.text, std::move(result)).first->second;
 }
 
 void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const {

@@ -84,7 +84,21 @@ private:
     mutable std::vector<Clip> clips_;
     mutable const QRegion* dirty_ = nullptr;  // while a picture is painted with one
     mutable std::map<std::tuple<double, double, double>, QPainterPath> paths_;
-    mutable std::unordered_map<std::string, TextLayout> texts_;
+    // Laid-out texts by everything but the string that decides their layout
+    // (a handful of styles), then by the string: readouts are short enough to
+    // be looked up without building a key on the heap.
+    struct TextStyle {
+        TextFont font;
+        double maxWidth = 0;
+        double minimumScaleFactor = 1;
+        TextTruncation truncation = TextTruncation::tail;
+        bool operator==(const TextStyle&) const = default;
+    };
+    struct StyledTexts {
+        TextStyle style;
+        std::unordered_map<std::string, TextLayout> layouts;
+    };
+    mutable std::vector<StyledTexts> texts_;
 };
 
 }  // namespace peakwell::ui
