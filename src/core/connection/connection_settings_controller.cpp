@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/connection/connection_text.hpp"
+#include "core/platform/utf8_text.hpp"
 #include "core/meters/meter_model.hpp"
 #include "core/platform/ipv4_host_text.hpp"
 
@@ -84,7 +84,7 @@ ConnectionPreferences ConnectionSettingsController::loadPreferences(const Settin
 }
 
 std::optional<std::uint16_t> ConnectionSettingsController::parsePort(std::string_view text) {
-    auto rest = connection_text::trimmed(text);
+    auto rest = utf8_text::trimmed(text);
     if (rest.empty()) return std::nullopt;
     const bool negative = takeSign(rest);
     const auto value = parseDigits<std::uint32_t>(rest, std::numeric_limits<std::uint16_t>::max());
@@ -94,7 +94,7 @@ std::optional<std::uint16_t> ConnectionSettingsController::parsePort(std::string
 }
 
 std::optional<long> ConnectionSettingsController::parseFaderSubmix(std::string_view text) {
-    auto rest = connection_text::trimmed(text);
+    auto rest = utf8_text::trimmed(text);
     if (rest.empty()) return std::nullopt;
     const bool negative = takeSign(rest);
     // The magnitude of the most negative machine word is one above the largest.
@@ -128,14 +128,14 @@ ConnectionPreferences ConnectionSettingsController::draft() const {
     result.listenPort = parsePort(*listenPortDraft);
     result.sendPort = parsePort(*sendPortDraft);
     result.faderSubmix = parseFaderSubmix(*faderSubmixDraft).value_or(preferences_->faderSubmix);
-    result.totalMixHost = std::string(connection_text::trimmed(*hostDraft));
+    result.totalMixHost = std::string(utf8_text::trimmed(*hostDraft));
     return result;
 }
 
 std::optional<std::string> ConnectionSettingsController::validationMessage() const {
-    const auto host = connection_text::trimmed(*hostDraft);
-    const auto listenText = connection_text::trimmed(*listenPortDraft);
-    const auto sendText = connection_text::trimmed(*sendPortDraft);
+    const auto host = utf8_text::trimmed(*hostDraft);
+    const auto listenText = utf8_text::trimmed(*listenPortDraft);
+    const auto sendText = utf8_text::trimmed(*sendPortDraft);
     const auto listenPort = parsePort(listenText);
     const auto sendPort = parsePort(sendText);
 

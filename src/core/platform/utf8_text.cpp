@@ -38,20 +38,18 @@ bool isWhiteSpace(char32_t c) {
 }
 
 std::string_view trimmed(std::string_view text) {
+    // A stray byte is no character: 0x85 or 0xA0 alone is not a space.
+    const auto isSpaceAt = [text](std::size_t position, std::size_t& length) {
+        char32_t scalar;
+        length = scalarLength(text, position, scalar);
+        return isWhiteSpace(scalar) && (scalar < 0x80 || length > 1);
+    };
     std::size_t start = 0;
-    while (start < text.size()) {
-        char32_t scalar;
-        const std::size_t length = scalarLength(text, start, scalar);
-        if (!isWhiteSpace(scalar)) break;
-        start += length;
-    }
+    std::size_t length = 0;
+    while (start < text.size() && isSpaceAt(start, length)) start += length;
     std::size_t end = start;  // end of the last character that is not white space
-    std::size_t position = start;
-    while (position < text.size()) {
-        char32_t scalar;
-        const std::size_t length = scalarLength(text, position, scalar);
-        position += length;
-        if (!isWhiteSpace(scalar)) end = position;
+    for (std::size_t position = start; position < text.size(); position += length) {
+        if (!isSpaceAt(position, length)) end = position + length;
     }
     return text.substr(start, end - start);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/connection/connection_settings_controller.hpp"
-#include "core/connection/connection_text.hpp"
 
 namespace peakwell {
 namespace {
@@ -74,15 +73,6 @@ TEST(ConnectionPreferences, ParseFaderSubmix) {
     for (const auto& test : cases) {
         EXPECT_EQ(Controller::parseFaderSubmix(test.text), test.expected) << "[" << test.text << "]";
     }
-}
-
-TEST(ConnectionText, TrimsAsciiAndUnicodeSpaceOnly) {
-    EXPECT_EQ(connection_text::trimmed("  127.0.0.1 \n"), "127.0.0.1");
-    EXPECT_EQ(connection_text::trimmed("\u2028\u00A0a b\u202F\u0085"), "a b");
-    EXPECT_EQ(connection_text::trimmed(" \t\r\n"), "");
-    // Other non-ASCII text stays, including a character whose UTF-8 form
-    // shares a lead byte with a space character.
-    EXPECT_EQ(connection_text::trimmed("\u2010x\u00E9"), "\u2010x\u00E9");
 }
 
 }  // namespace

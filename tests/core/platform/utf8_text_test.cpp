@@ -18,7 +18,8 @@ TEST(Utf8TextTest, TrimmedRemovesWhiteSpaceAndLineBreaksAtTheEndsOnly) {
         {"\u2010x\u00E9", "\u2010x\u00E9"},                          // a hyphen shares the spaces' first bytes
         {" \u202F\u205F\n", ""},
         {"", ""},
-        {"\xE2\x80", "\xE2\x80"},  // a cut-off sequence is no space
+        {"\xE2\x80", "\xE2\x80"},    // a cut-off sequence is no space
+        {"\xA0x\x85", "\xA0x\x85"},  // nor are stray bytes with a space's value
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_text::trimmed(c.text), c.expected) << c.text;
 }
