@@ -4,9 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "core/platform/utf8_text.hpp"
 #include "core/meters/meter_model.hpp"
 #include "core/platform/ipv4_host_text.hpp"
+#include "core/platform/utf8_text.hpp"
 
 namespace peakwell {
 namespace {

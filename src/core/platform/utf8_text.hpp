@@ -19,8 +19,9 @@ std::size_t scalarLength(std::string_view text, std::size_t position, char32_t& 
 // no-break space, the other space separators, line and paragraph separators).
 bool isWhiteSpace(char32_t scalar);
 
-// The text without white space and line breaks at either end. The view
-// points into `text`.
+// The text without white space and line breaks at either end. A stray byte
+// is no character, so it is never trimmed as one. The view points into
+// `text`.
 std::string_view trimmed(std::string_view text);
 
 }  // namespace peakwell::utf8_text

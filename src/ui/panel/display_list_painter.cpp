@@ -15,8 +15,9 @@
 namespace peakwell::ui {
 namespace {
 
-// Texts and shapes kept at most; past it the caches start afresh (level
-// readouts change all the time, channel numbers and labels never).
+// Shapes, and texts of one style, kept at most; past it the caches start
+// afresh (level readouts change all the time, channel numbers and labels
+// never).
 constexpr std::size_t cacheLimit = 4096;
 // Text styles kept at most (a style is a font with a width to fit).
 constexpr std::size_t styleLimit = 64;
