@@ -111,7 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(capture.accepted() == acceptedBefore + (accepted ? 1 : 0), "accepted count");
             if (accepted) {
                 check(capture.lastPacket() == now, "last packet time");
-                for (const OSCMessage& message : *messages) twin.receive(message, now);
+                // The twin reads each decoded message again from a datagram of its own.
+                for (const OSCMessage& message : *messages) {
+                    const auto encoded = OSCPacket::encode(message);
+                    check(encoded.has_value(), "a decoded message does not encode");
+                    if (const auto single = OSCPacketView::parse(*encoded)) {
+                        for (const OSCMessageView& view : *single) twin.receive(view, now);
+                    }
+                }
             }
         } else if (kind == 1) {
             ChannelCounts counts;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+#include "support/build_folders.hpp"
 
 extern char** environ;
 
@@ -144,7 +145,7 @@ std::optional<int> ChildProcess::stop(std::chrono::milliseconds grace) {
 
 std::string builtExecutable(const std::string& name) {
     const char* fromEnvironment = std::getenv("PEAKWELL_BIN_DIR");
-    const std::string directory = fromEnvironment != nullptr && *fromEnvironment ? fromEnvironment : PEAKWELL_BIN_DIR;
+    const std::string directory = fromEnvironment != nullptr && *fromEnvironment ? fromEnvironment : programFolder();
     return directory + "/" + name;
 }
 

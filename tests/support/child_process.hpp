@@ -59,7 +59,7 @@ private:
     std::optional<int> status_;
 };
 
-// The path of a built executable (in PEAKWELL_BIN_DIR).
+// The path of a built executable (in $PEAKWELL_BIN_DIR, else this build's program folder).
 std::string builtExecutable(const std::string& name);
 
 }  // namespace peakwell::testing

@@ -25,6 +25,17 @@ void setNoDelay(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+// Stops every watch of a socket first, so that no handler runs for the
+// descriptor number once it is closed and can be reused, then closes it.
+template <typename... Watches>
+void closeWatched(int& fd, Watches&... watches) {
+    (watches.cancel(), ...);
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
 // One accepted peer. Owned by the host; callbacks hold it weakly.
 class TcpConnection final : public MobileMeterConnection, public std::enable_shared_from_this<TcpConnection> {
 public:
@@ -142,15 +153,7 @@ private:
         });
     }
 
-    void closeSocket() {
-        // Stop watching before the descriptor number can be reused.
-        writable_.cancel();
-        readable_.cancel();
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    void closeSocket() { closeWatched(fd_, writable_, readable_); }
 
     MainLoop& loop_;
     int fd_;
@@ -274,14 +277,7 @@ private:
         });
     }
 
-    void closeSocket() {
-        advertisement_.cancel();
-        accepting_.cancel();
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    void closeSocket() { closeWatched(fd_, advertisement_, accepting_); }
 
     MainLoop& loop_;
     std::shared_ptr<ServiceAdvertiser> advertiser_;

@@ -45,20 +45,6 @@ bool isZeroOrOne(float value) { return value == 0.0f || value == 1.0f; }
 
 GlobalOSCMeters::GlobalOSCMeters(long faderSubmix) : faderSubmix_(faderSubmix) {}
 
-void GlobalOSCMeters::receive(const OSCMessage& message, double now) {
-    if (message.arguments.size() != 1) return;
-    Argument argument;
-    const OSCArgument& only = message.arguments.front();
-    if (const auto* text = std::get_if<std::string>(&only)) {
-        argument.kind = Argument::Kind::string;
-        argument.text = *text;
-    } else if (const auto* value = std::get_if<float>(&only)) {
-        argument.kind = Argument::Kind::float32;
-        argument.value = *value;
-    }
-    apply(message.address, argument, now);
-}
-
 void GlobalOSCMeters::receive(const OSCMessageView& message, double now) {
     const auto only = message.singleArgument();
     if (!only) return;

@@ -43,9 +43,7 @@ public:
 
     explicit GlobalOSCMeters(long faderSubmix = 0);
 
-    // Applies one message received at `now`.
-    void receive(const OSCMessage& message, double now);
-    // The same for a message read in place from a datagram.
+    // Applies one message, read in place from a datagram received at `now`.
     void receive(const OSCMessageView& message, double now);
 
     // Advances peak decay and answers the readings to display, with the

@@ -151,7 +151,7 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
     if (screen) {
         const Rect frame = window.surface().frame();
         const Rect& visible = screen->visibleFrame;
-        window.surface().setFrame(
+        window.setFrame(
             {visible.midX() - frame.width / 2, visible.midY() - frame.height / 2, frame.width, frame.height}, false);
     }
 

@@ -59,6 +59,11 @@ void MeterWindow::setSizeLimits(const SizeLimits& limits) {
     // minimum would otherwise meet a minimum larger than itself.
     surface_.setMinimumSize(
         {std::min(newMinimum.width, oldMinimum.width), std::min(newMinimum.height, oldMinimum.height)});
+    // The toolkit brings the window inside new limits by itself: a size of the program's own.
+    const Size current = reportedSize_ ? *reportedSize_ : surface_.frame().size();
+    const Size clamped{std::clamp(current.width, newMinimum.width, std::max(newMinimum.width, newMaximum.width)),
+                       std::clamp(current.height, newMinimum.height, std::max(newMinimum.height, newMaximum.height))};
+    if (clamped != current) requestedSizes_.push_back(clamped);
     surface_.setMaximumSize(newMaximum);
     surface_.setMinimumSize(newMinimum);
 }
@@ -103,7 +108,7 @@ void MeterWindow::enforceSizeLimits(std::optional<Rect> visibleFrame) {
     Size size;
     bool anchorRight = false;
     bool constrain = false;
-    if (!windowDrag_ && !surface_.inLiveResize()) {
+    if (!windowDrag_) {
         size = displaySize(frame.size());
         constrain = visibleFrame.has_value();
     } else {
@@ -120,7 +125,7 @@ void MeterWindow::enforceSizeLimits(std::optional<Rect> visibleFrame) {
         x = std::max(visibleFrame->minX(), std::min(x, visibleFrame->maxX() - size.width));
         y = std::max(visibleFrame->minY(), std::min(y, visibleFrame->maxY() - size.height));
     }
-    surface_.setFrame({x, y, size.width, size.height}, true);
+    setFrame({x, y, size.width, size.height}, true);
 }
 
 void MeterWindow::togglePanelSize() {
@@ -148,12 +153,12 @@ void MeterWindow::togglePanelSize() {
                     overlapping && size == configured->size() && intersects(target->visibleFrame, rect);
                 if (!fitsWhereItWas) rect = constrainOrigin(rect, target->visibleFrame);
             }
-            if (rect != surface_.frame()) surface_.setFrame(rect, true);
+            if (rect != surface_.frame()) setFrame(rect, true);
             return;
         }
         const Size size = limits.clamp(*legacySize);
         if (size == frame.size()) return;
-        surface_.setFrame(keepingTopLeft(frame, size, visible), true);
+        setFrame(keepingTopLeft(frame, size, visible), true);
         return;
     }
 
@@ -161,7 +166,36 @@ void MeterWindow::togglePanelSize() {
     defaults_.setBool(horizontalMaximumKey, true);
     const Size size = limits.horizontalMaximum();
     if (size == frame.size()) return;
-    surface_.setFrame(keepingTopLeft(frame, size, visible), true);
+    setFrame(keepingTopLeft(frame, size, visible), true);
+}
+
+void MeterWindow::setFrame(const Rect& frame, bool display) {
+    if (frame.size() != surface_.frame().size()) {
+        requestedSizes_.push_back(frame.size());
+        if (requestedSizes_.size() > requestedSizesKept) requestedSizes_.pop_front();
+    }
+    surface_.setFrame(frame, display);
+}
+
+bool MeterWindow::adoptWindowSystemResize() {
+    const Rect frame = surface_.frame();
+    const std::optional<Size> before = reportedSize_;
+    reportedSize_ = frame.size();
+    // The first report only tells where the window starts.
+    if (!before || *before == frame.size()) return false;
+    // The window's own gestures record the user's frame when they end.
+    if (windowDrag_) return false;
+    const auto requested = std::find(requestedSizes_.begin(), requestedSizes_.end(), frame.size());
+    if (requested != requestedSizes_.end()) {
+        requestedSizes_.erase(requestedSizes_.begin(), requested + 1);
+        return false;
+    }
+    // Nobody in this program asked for this size: the user resized the
+    // window through the window system, as deliberately as by its edges.
+    requestedSizes_.clear();
+    defaults_.setObject(configuredFrameKey, rectText(frame));
+    defaults_.setBool(horizontalMaximumKey, false);
+    return true;
 }
 
 // ---- Screens ----
@@ -203,6 +237,15 @@ ResizeEdges MeterWindow::hitEdges(Point location, Size size) {
     return edges;
 }
 
+std::optional<ResizeEdges> MeterWindow::gestureAt(Point location) const {
+    const Rect frame = surface_.frame();
+    const Point content{location.x, frame.height - location.y};
+    for (const Rect& control : controlFrames()) {
+        if (contains(control, content)) return std::nullopt;
+    }
+    return hitEdges(location, frame.size());
+}
+
 void MeterWindow::dragWindow(const WindowDrag& drag, Point pointer) {
     const Rect frame = surface_.frame();
     const Rect& start = drag.startFrame;
@@ -239,7 +282,7 @@ void MeterWindow::dragWindow(const WindowDrag& drag, Point pointer) {
     }
 
     const Rect target{x, y, size.width, size.height};
-    if (target != frame) surface_.setFrame(target, true);
+    if (target != frame) setFrame(target, true);
 }
 
 EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
@@ -271,14 +314,11 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
 
     if (type == Type::leftMouseDown) {
         windowDrag_.reset();
-        const Rect frame = surface_.frame();
-        const Point content{event.locationInWindow.x, frame.height - event.locationInWindow.y};
-        for (const Rect& control : controlFrames()) {
-            if (contains(control, content)) return EventRoute::passOn;
-        }
-        const ResizeEdges edges = hitEdges(event.locationInWindow, frame.size());
+        const auto gesture = gestureAt(event.locationInWindow);
+        if (!gesture) return EventRoute::passOn;
+        const ResizeEdges edges = *gesture;
         if (!surface_.isKeyWindow()) surface_.makeKeyWindow();
-        const Point startPoint = screenPoint(frame, event.locationInWindow);
+        const Point startPoint = screenPoint(surface_.frame(), event.locationInWindow);
         if (edges.empty() && event.clickCount == 2) togglePanelSize();
         // The toggle may have moved the window: the gesture starts from
         // where it is now.
@@ -311,6 +351,7 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         return EventRoute::handled;
     }
 
+    if (type == Type::keyDown && !event.isRepeat) closeShortcutHeld_ = false;
     if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command) {
         const std::string key = lowercased(event.charactersIgnoringModifiers);
         if (key == "q") {
@@ -318,6 +359,9 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
             return EventRoute::handled;
         }
         if (key == "w") {
+            // A held shortcut closes once.
+            if (event.isRepeat && closeShortcutHeld_) return EventRoute::handled;
+            closeShortcutHeld_ = true;
             surface_.close();
             return EventRoute::handled;
         }
@@ -338,6 +382,7 @@ void MeterWindow::willClose() {
 Size MeterWindow::willResize(Size proposed) { return delegate ? delegate->windowWillResize(proposed) : proposed; }
 
 void MeterWindow::didResize() {
+    adoptWindowSystemResize();
     if (delegate) delegate->windowDidResize();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     void enforceSizeLimits(std::optional<Rect> visibleFrame);
     // Double click on the background: user frame ↔ horizontal maximum.
     void togglePanelSize();
+    // Every frame the program gives the window goes through here, so that a
+    // size the window system chose on its own (a window manager's resize, a
+    // compositor's edge drag, a tiling layout) is told apart from the
+    // program's own.
+    void setFrame(const Rect& frame, bool display);
 
     // ---- Screens ----
     // The screen showing most of `rect` (a later screen wins only with a
@@ -88,6 +94,11 @@ public:
     // The edges a mouse-down at `location` (window coordinates, bottom-left
     // origin) grabs in a window of `size`.
     static ResizeEdges hitEdges(Point location, Size size);
+    // What a left mouse-down at `location` (window coordinates, bottom-left
+    // origin) starts: nothing when it lands on one of the panel's controls,
+    // else the edges it resizes (none: it moves the window). The one hit
+    // test for the window's own gestures and those the compositor runs.
+    std::optional<ResizeEdges> gestureAt(Point location) const;
     const std::optional<WindowDrag>& windowDrag() const { return windowDrag_; }
     void dragWindow(const WindowDrag& drag, Point pointer);
     EventRoute sendEvent(const WindowEvent& event);
@@ -100,10 +111,26 @@ public:
     void didChangeScreen();
 
 private:
+    // Makes a resize the window system made the user's frame; true when it was one.
+    bool adoptWindowSystemResize();
+
+    // How many requested sizes may still be on their way back from the
+    // window system; its reports arrive late and in order.
+    static constexpr std::size_t requestedSizesKept = 8;
+
     WindowSurface& surface_;
     SettingsStore& defaults_;
     std::optional<SizeLimits> panelSizeLimits_;
     std::optional<WindowDrag> windowDrag_;
+    // The close shortcut hid the window and no key went down afresh since:
+    // its key may still be held (or stuck, when a tool sent the release
+    // elsewhere), and the presses the keyboard repeats must not hide the
+    // window again each time it comes back.
+    bool closeShortcutHeld_ = false;
+    // Sizes the program asked for whose report may still come, oldest first.
+    std::deque<Size> requestedSizes_;
+    // The size the window had at its last report.
+    std::optional<Size> reportedSize_;
 };
 
 }  // namespace peakwell

@@ -42,7 +42,7 @@ void restore(MeterWindow& window, const SettingsStore& defaults,
         window.displaySize({std::min(rect->width, visible.width), std::min(rect->height, visible.height)});
     const double x = std::max(visible.minX(), std::min(rect->minX(), visible.maxX() - size.width));
     const double y = std::max(visible.minY(), std::min(rect->minY(), visible.maxY() - size.height));
-    window.surface().setFrame({x, y, size.width, size.height}, false);
+    window.setFrame({x, y, size.width, size.height}, false);
 }
 
 }  // namespace peakwell::saved_window_frame

@@ -39,6 +39,8 @@ struct WindowEvent {
     int clickCount = 1;
     // Key events: the characters of the key without modifiers applied.
     std::string charactersIgnoringModifiers;
+    // Key events: a press the keyboard repeats while the key is held.
+    bool isRepeat = false;
 
     bool controlHeld() const { return (modifierFlags & control) != 0; }
 };

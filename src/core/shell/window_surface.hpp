@@ -24,9 +24,6 @@ public:
     virtual void setMinimumSize(Size size) = 0;
     virtual void setMaximumSize(Size size) = 0;
     virtual Size maximumSize() const = 0;
-    // True while the platform itself resizes the window (a resize the
-    // window manager runs, not one of the window's own gestures).
-    virtual bool inLiveResize() const = 0;
 
     virtual bool isKeyWindow() const = 0;
     virtual void makeKeyWindow() = 0;

@@ -9,7 +9,7 @@
 #include "core/platform/user_config_folder.hpp"
 #include "core/shell/launch_options.hpp"
 #include "core/shell/start_at_login_command.hpp"
-#include "ui/app/application_icon.hpp"
+#include "ui/app/themed_window_icon.hpp"
 #include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
     // "peakwell", "Peakwell" (the executable and the application name),
     // which the entry's StartupWMClass names.
     QApplication::setDesktopFileName(QStringLiteral("peakwell"));
-    QApplication::setWindowIcon(peakwell::ui::applicationIcon());
+    QApplication::setWindowIcon(peakwell::ui::themedWindowIcon());
     // A tray utility: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -96,6 +96,7 @@ std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, c
             result.type = menuKey ? WindowEvent::Type::contextMenuKey : WindowEvent::Type::keyDown;
             result.modifierFlags = modifierFlags(key.modifiers());
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            result.isRepeat = key.isAutoRepeat();
             return result;
         }
         default: return std::nullopt;

@@ -28,7 +28,6 @@ public:
     void setMinimumSize(Size size) override;
     void setMaximumSize(Size size) override;
     Size maximumSize() const override { return maximumSize_; }
-    bool inLiveResize() const override { return false; }
     bool isKeyWindow() const override;
     void makeKeyWindow() override;
     void close() override;

@@ -88,9 +88,9 @@ TEST(MenuBarMeterRowTest, MinusSixShowsGreenAndYellowWithoutRed) {
     expectRectNear(fills[0].rect, {3.5, 1, 2, 20});
     EXPECT_EQ(fills[0].color, (Color{1, 1, 1, 0.17}));
     expectRectNear(fills[1].rect, {3.5, 1, 2, 0.8 * 20});
-    EXPECT_EQ(fills[1].color, MenuBarMeterRow::green);
+    EXPECT_EQ(fills[1].color, (Color{0.13, 0.74, 0.35, 1}));  // green
     expectRectNear(fills[2].rect, {3.5, 1 + 16, 2, 0.1 * 20});
-    EXPECT_EQ(fills[2].color, MenuBarMeterRow::yellow);
+    EXPECT_EQ(fills[2].color, (Color{0.84, 0.69, 0.21, 1}));  // yellow
 }
 
 TEST(MenuBarMeterRowTest, FullScaleShowsEightyPercentGreenThenYellowThenRed) {
@@ -98,7 +98,7 @@ TEST(MenuBarMeterRowTest, FullScaleShowsEightyPercentGreenThenYellowThenRed) {
     ASSERT_EQ(fills.size(), 4u);
     EXPECT_NEAR(fills[1].rect.height, 16, 1e-12);
     EXPECT_NEAR(fills[2].rect.height, 0.165 * 20, 1e-12);
-    EXPECT_EQ(fills[3].color, MenuBarMeterRow::red);
+    EXPECT_EQ(fills[3].color, (Color{0.91, 0.39, 0.30, 1}));  // red
     EXPECT_NEAR(fills[3].rect.y, 1 + 16 + 3.3, 1e-12);
     EXPECT_NEAR(fills[3].rect.height, 0.035 * 20, 1e-9);
     EXPECT_NEAR(fills[3].rect.maxY(), 21, 1e-9);

@@ -12,6 +12,7 @@ namespace {
 
 using intake_test::level;
 using intake_test::message;
+using intake_test::receive;
 
 constexpr double t0 = 100.0;
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -34,7 +35,7 @@ class VocabularyTest : public testing::TestWithParam<VocabularyCase> {};
 TEST_P(VocabularyTest, AppliesOnlyTheKnownAddresses) {
     const VocabularyCase& c = GetParam();
     GlobalOSCMeters meters(5);
-    meters.receive(c.message, t0);
+    receive(meters, c.message, t0);
     EXPECT_EQ(meters.readings(), c.readings);
     EXPECT_EQ(meters.lastActivity().has_value(), c.activity);
     EXPECT_EQ(meters.stereoSettings(), c.stereo);
@@ -107,53 +108,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GlobalOSCMetersTest, ConnectionZeroClearsAndBlocksUntilConnectionOne) {
     GlobalOSCMeters meters(0);
-    meters.receive(message("/status/device", {std::string("UFX")}), t0);
-    meters.receive(level("/level/in/0", -3.0f), t0);
-    meters.receive(level("/input/0/stereo", 1.0f), t0);
-    meters.receive(level("/status/connection", 1.0f), t0);
+    receive(meters, message("/status/device", {std::string("UFX")}), t0);
+    receive(meters, level("/level/in/0", -3.0f), t0);
+    receive(meters, level("/input/0/stereo", 1.0f), t0);
+    receive(meters, level("/status/connection", 1.0f), t0);
     EXPECT_EQ(meters.activeDeviceName(), "UFX");
 
-    meters.receive(level("/status/connection", 0.0f), t0 + 1);
+    receive(meters, level("/status/connection", 0.0f), t0 + 1);
     EXPECT_EQ(meters.connected(), false);
     EXPECT_TRUE(meters.readings().empty());
     EXPECT_TRUE(meters.stereoSettings().empty());
     EXPECT_EQ(meters.deviceName(), std::nullopt);
 
-    meters.receive(level("/level/in/0", -3.0f), t0 + 2);
-    meters.receive(level("/output/0/volume", -3.0f), t0 + 2);
-    meters.receive(level("/input/0/stereo", 1.0f), t0 + 2);
+    receive(meters, level("/level/in/0", -3.0f), t0 + 2);
+    receive(meters, level("/output/0/volume", -3.0f), t0 + 2);
+    receive(meters, level("/input/0/stereo", 1.0f), t0 + 2);
     EXPECT_TRUE(meters.readings().empty());
     EXPECT_TRUE(meters.stereoSettings().empty());
     EXPECT_EQ(meters.lastActivity(), t0 + 1);
 
     // A name arriving while disconnected is kept but not shown.
-    meters.receive(message("/status/device", {std::string("UFX")}), t0 + 2);
+    receive(meters, message("/status/device", {std::string("UFX")}), t0 + 2);
     EXPECT_EQ(meters.deviceName(), "UFX");
     EXPECT_EQ(meters.activeDeviceName(), std::nullopt);
 
-    meters.receive(level("/status/connection", 1.0f), t0 + 3);
+    receive(meters, level("/status/connection", 1.0f), t0 + 3);
     EXPECT_EQ(meters.activeDeviceName(), "UFX");
-    meters.receive(level("/level/in/0", -3.0f), t0 + 3);
+    receive(meters, level("/level/in/0", -3.0f), t0 + 3);
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(0).level, -3.0);
 }
 
 TEST(GlobalOSCMetersTest, DeviceChangeClearsStateAndSameNameOnlyRefreshesActivity) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/status/connection", 1.0f), t0);
-    meters.receive(message("/status/device", {std::string("UFX")}), t0);
-    meters.receive(level("/level/in/0", -3.0f), t0);
-    meters.receive(level("/input/0/stereo", 1.0f), t0);
+    receive(meters, level("/status/connection", 1.0f), t0);
+    receive(meters, message("/status/device", {std::string("UFX")}), t0);
+    receive(meters, level("/level/in/0", -3.0f), t0);
+    receive(meters, level("/input/0/stereo", 1.0f), t0);
     ASSERT_TRUE(meters.faderRequest({{ChannelGroup::input, 2}}, t0));
     ASSERT_TRUE(meters.requestedCounts());
 
-    meters.receive(message("/status/device", {std::string(" UFX ")}), t0 + 1);
+    receive(meters, message("/status/device", {std::string(" UFX ")}), t0 + 1);
     EXPECT_EQ(meters.readings().size(), 1u);
     EXPECT_EQ(meters.stereoSettings().size(), 1u);
     EXPECT_TRUE(meters.requestedCounts());
     EXPECT_EQ(meters.connected(), true);
     EXPECT_EQ(meters.lastActivity(), t0 + 1);
 
-    meters.receive(message("/status/device", {std::string("UCX")}), t0 + 2);
+    receive(meters, message("/status/device", {std::string("UCX")}), t0 + 2);
     EXPECT_TRUE(meters.readings().empty());
     EXPECT_TRUE(meters.stereoSettings().empty());
     EXPECT_FALSE(meters.requestedCounts());
@@ -161,22 +162,22 @@ TEST(GlobalOSCMetersTest, DeviceChangeClearsStateAndSameNameOnlyRefreshesActivit
     EXPECT_EQ(meters.activeDeviceName(), "UCX");
 
     // A reported disconnection survives a device change.
-    meters.receive(level("/status/connection", 0.0f), t0 + 3);
-    meters.receive(message("/status/device", {std::string("UFX")}), t0 + 3);
-    meters.receive(message("/status/device", {std::string("UCX")}), t0 + 3);
+    receive(meters, level("/status/connection", 0.0f), t0 + 3);
+    receive(meters, message("/status/device", {std::string("UFX")}), t0 + 3);
+    receive(meters, message("/status/device", {std::string("UCX")}), t0 + 3);
     EXPECT_EQ(meters.connected(), false);
 }
 
 TEST(GlobalOSCMetersTest, LinkedPairTakesTheLeftFaderInFramesOnly) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/mix/in/1/0/fader", -4.0f), t0);
-    meters.receive(level("/mix/in/2/0/fader", -9.0f), t0);
-    meters.receive(level("/level/in/2", -20.0f), t0);
-    meters.receive(level("/input/1/stereo", 1.0f), t0);
+    receive(meters, level("/mix/in/1/0/fader", -4.0f), t0);
+    receive(meters, level("/mix/in/2/0/fader", -9.0f), t0);
+    receive(meters, level("/level/in/2", -20.0f), t0);
+    receive(meters, level("/input/1/stereo", 1.0f), t0);
 
     // The right channel's stored fader is cleared and later ones ignored.
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(2).fader, std::nullopt);
-    meters.receive(level("/mix/in/2/0/fader", -12.0f), t0 + 0.1);
+    receive(meters, level("/mix/in/2/0/fader", -12.0f), t0 + 0.1);
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(2).fader, std::nullopt);
     EXPECT_EQ(meters.lastActivity(), t0);
 
@@ -186,50 +187,50 @@ TEST(GlobalOSCMetersTest, LinkedPairTakesTheLeftFaderInFramesOnly) {
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(2).fader, std::nullopt);
 
     // A pair whose right channel has no reading gets one in the frame.
-    meters.receive(level("/output/4/volume", -1.0f), t0 + 0.3);
-    meters.receive(level("/output/4/stereo", 1.0f), t0 + 0.3);
+    receive(meters, level("/output/4/volume", -1.0f), t0 + 0.3);
+    receive(meters, level("/output/4/stereo", 1.0f), t0 + 0.3);
     const ReadingsMap second = meters.frame(t0 + 0.4);
     EXPECT_EQ(second.at(ChannelGroup::output).at(5), faderReading(-1.0));
     EXPECT_FALSE(meters.readings().at(ChannelGroup::output).contains(5));
 
     // Linking again an already linked pair changes nothing; unlinking makes the next sweep due at once.
-    meters.receive(level("/input/1/stereo", 0.0f), t0 + 1);
+    receive(meters, level("/input/1/stereo", 0.0f), t0 + 1);
     EXPECT_EQ(meters.nextMissingQuery(), t0 + 1);
     EXPECT_EQ(meters.retryInterval(), 4.0);
-    meters.receive(level("/mix/in/2/0/fader", -12.0f), t0 + 1);
+    receive(meters, level("/mix/in/2/0/fader", -12.0f), t0 + 1);
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(2).fader, -12.0);
     EXPECT_EQ(meters.frame(t0 + 1).at(ChannelGroup::input).at(2).fader, -12.0);
 }
 
 TEST(GlobalOSCMetersTest, LevelsStoppingKeepsOnlyFadersUntilTheNextLevel) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/level/in/0", -3.0f), t0);
-    meters.receive(level("/level/in/1", -3.0f), t0);
-    meters.receive(level("/mix/in/0/0/fader", -6.0f), t0);
-    meters.receive(level("/level/out/2", -8.0f), t0);
+    receive(meters, level("/level/in/0", -3.0f), t0);
+    receive(meters, level("/level/in/1", -3.0f), t0);
+    receive(meters, level("/mix/in/0/0/fader", -6.0f), t0);
+    receive(meters, level("/level/out/2", -8.0f), t0);
 
-    for (double t = t0 + 1; t < t0 + 5; t += 1) meters.receive(level("/status/dsp", 0.1f), t);
-    meters.receive(level("/status/dsp", 0.1f), t0 + 4.999);
+    for (double t = t0 + 1; t < t0 + 5; t += 1) receive(meters, level("/status/dsp", 0.1f), t);
+    receive(meters, level("/status/dsp", 0.1f), t0 + 4.999);
     EXPECT_FALSE(meters.awaitingLevelChange());
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).size(), 2u);
 
-    meters.receive(level("/status/dsp", 0.1f), t0 + 5);
+    receive(meters, level("/status/dsp", 0.1f), t0 + 5);
     EXPECT_TRUE(meters.awaitingLevelChange());
     EXPECT_EQ(meters.readings(), (ReadingsMap{{ChannelGroup::input, {{0, faderReading(-6)}}}}));
     EXPECT_EQ(meters.lastLevelPacket(), std::nullopt);
     EXPECT_EQ(meters.lastFrame(), std::nullopt);
 
-    meters.receive(level("/level/in/1", -9.0f), t0 + 6);
+    receive(meters, level("/level/in/1", -9.0f), t0 + 6);
     EXPECT_FALSE(meters.awaitingLevelChange());
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(1), levelReading(-9, t0 + 6));
 }
 
 TEST(GlobalOSCMetersTest, SilenceClearsEverythingAfterFiveSeconds) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/status/connection", 1.0f), t0);
-    meters.receive(message("/status/device", {std::string("UFX")}), t0);
-    meters.receive(level("/level/in/0", -3.0f), t0 + 1);
-    meters.receive(level("/input/0/stereo", 1.0f), t0 + 1);
+    receive(meters, level("/status/connection", 1.0f), t0);
+    receive(meters, message("/status/device", {std::string("UFX")}), t0);
+    receive(meters, level("/level/in/0", -3.0f), t0 + 1);
+    receive(meters, level("/input/0/stereo", 1.0f), t0 + 1);
     ASSERT_TRUE(meters.faderRequest({{ChannelGroup::input, 2}}, t0 + 1));
 
     EXPECT_FALSE(meters.frame(t0 + 5.999).empty());
@@ -244,15 +245,15 @@ TEST(GlobalOSCMetersTest, SilenceClearsEverythingAfterFiveSeconds) {
 
     // A reported disconnection is not forgotten by silence.
     GlobalOSCMeters disconnected(0);
-    disconnected.receive(level("/status/connection", 0.0f), t0);
+    receive(disconnected, level("/status/connection", 0.0f), t0);
     disconnected.frame(t0 + 10);
     EXPECT_EQ(disconnected.connected(), false);
 }
 
 TEST(GlobalOSCMetersTest, APeakFallingToExactlyMinusSixtySnapsToTheLevel) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/level/out/0", -49.0f), 100.3);  // held until 101.0
-    meters.receive(level("/level/out/0", -70.0f), 100.5);
+    receive(meters, level("/level/out/0", -49.0f), 100.3);  // held until 101.0
+    receive(meters, level("/level/out/0", -70.0f), 100.5);
     EXPECT_EQ(meters.frame(100.75).at(ChannelGroup::output).at(0).peak, -49.0);
     // Half a second after the hold: -49 − 22 × 0.5 = -60 exactly, which snaps.
     EXPECT_EQ(meters.frame(101.5).at(ChannelGroup::output).at(0).peak, -70.0);
@@ -260,9 +261,9 @@ TEST(GlobalOSCMetersTest, APeakFallingToExactlyMinusSixtySnapsToTheLevel) {
 
 TEST(GlobalOSCMetersTest, FramesDecayReleasedPeaksBy22dBPerSecond) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/level/in/0", -10.0f), t0);  // peak -10 held until t0 + 0.7
-    meters.receive(level("/level/in/0", -30.0f), t0 + 0.1);
-    meters.receive(level("/level/in/1", -5.0f), t0 + 1.1);  // still held at the frames below
+    receive(meters, level("/level/in/0", -10.0f), t0);  // peak -10 held until t0 + 0.7
+    receive(meters, level("/level/in/0", -30.0f), t0 + 0.1);
+    receive(meters, level("/level/in/1", -5.0f), t0 + 1.1);  // still held at the frames below
 
     // The first frame has no previous one: nothing falls yet.
     const double first = t0 + 1.2 - 1.0 / 30.0;
@@ -274,21 +275,21 @@ TEST(GlobalOSCMetersTest, FramesDecayReleasedPeaksBy22dBPerSecond) {
     EXPECT_EQ(meters.readings().at(ChannelGroup::input).at(0).peak, frame.at(ChannelGroup::input).at(0).peak);
 
     // A hold that ends between two frames decays only from its end.
-    meters.receive(level("/level/in/1", -40.0f), t0 + 1.3);
+    receive(meters, level("/level/in/1", -40.0f), t0 + 1.3);
     meters.frame(t0 + 1.75);
     const ReadingsMap afterHold = meters.frame(t0 + 1.9);
     EXPECT_NEAR(*afterHold.at(ChannelGroup::input).at(1).peak, -5.0 - 22.0 * (1.9 - 1.8), 1e-9);
 
     // Falling to -60 or below snaps the peak to the level.
-    meters.receive(level("/level/out/0", -50.0f), t0 + 2);
-    meters.receive(level("/level/out/0", -70.0f), t0 + 2.1);
+    receive(meters, level("/level/out/0", -50.0f), t0 + 2);
+    receive(meters, level("/level/out/0", -70.0f), t0 + 2.1);
     meters.frame(t0 + 2.8);
     EXPECT_NEAR(*meters.frame(t0 + 3.1).at(ChannelGroup::output).at(0).peak, -50.0 - 22.0 * 0.4, 1e-9);
     EXPECT_EQ(meters.frame(t0 + 3.2).at(ChannelGroup::output).at(0).peak, -70.0);
 
     // A minus-infinity level lets the peak fall and then snap to it.
-    meters.receive(level("/level/pb/0", -20.0f), t0 + 3.3);
-    meters.receive(level("/level/pb/0", -inf), t0 + 3.4);
+    receive(meters, level("/level/pb/0", -20.0f), t0 + 3.3);
+    receive(meters, level("/level/pb/0", -inf), t0 + 3.4);
     meters.frame(t0 + 4.0);
     EXPECT_EQ(meters.frame(t0 + 6.0).at(ChannelGroup::playback).at(0).peak, -inf);
 }

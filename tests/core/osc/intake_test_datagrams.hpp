@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/osc/global_osc_meters.hpp"
 #include "core/osc/osc_fader_request.hpp"
 #include "core/osc/osc_message.hpp"
 #include "core/osc/osc_packet.hpp"
@@ -27,6 +30,16 @@ inline OSCMessage message(std::string address, std::vector<OSCArgument> argument
     return OSCMessage{std::move(address), std::move(arguments)};
 }
 inline OSCMessage level(std::string address, float value) { return message(std::move(address), {value}); }
+
+// Hands `message` to the meters the way the program does: encoded into a
+// datagram, then read in place from it.
+inline void receive(GlobalOSCMeters& meters, const OSCMessage& message, double now) {
+    const auto bytes = OSCPacket::encode(message);
+    ASSERT_TRUE(bytes) << "a message no datagram can hold: " << message.address;
+    const auto packet = OSCPacketView::parse(*bytes);
+    ASSERT_TRUE(packet) << message.address;
+    for (const OSCMessageView& view : *packet) meters.receive(view, now);
+}
 
 }  // namespace peakwell::intake_test
 

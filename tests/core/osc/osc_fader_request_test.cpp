@@ -13,6 +13,7 @@ namespace peakwell {
 namespace {
 
 using intake_test::level;
+using intake_test::receive;
 
 constexpr double t0 = 100.0;
 const ChannelGroup in = ChannelGroup::input;
@@ -55,15 +56,15 @@ TEST(OSCFaderRequestDecisionTest, SweepsBackOffFrom4To60SecondsWhileSomethingIsM
 TEST(OSCFaderRequestDecisionTest, NothingMissingKeepsSweepingEvery4SecondsWithoutSending) {
     GlobalOSCMeters meters(0);
     const ChannelCounts counts{{in, 2}, {out, 2}};
-    const auto keepAlive = [&](double now) { meters.receive(level("/status/dsp", 0.0f), now); };
+    const auto keepAlive = [&](double now) { receive(meters, level("/status/dsp", 0.0f), now); };
     keepAlive(t0);
     ASSERT_TRUE(meters.faderRequest(counts, t0));  // full sweep, next due at t0 + 4, interval then 8
 
     for (const char* reply : {"/mix/in/0/0/fader", "/mix/in/1/0/fader", "/output/0/volume", "/output/1/volume"}) {
-        meters.receive(level(reply, -3.0f), t0 + 1);
+        receive(meters, level(reply, -3.0f), t0 + 1);
     }
-    meters.receive(level("/input/0/stereo", 0.0f), t0 + 1);
-    meters.receive(level("/output/0/stereo", 0.0f), t0 + 1);
+    receive(meters, level("/input/0/stereo", 0.0f), t0 + 1);
+    receive(meters, level("/output/0/stereo", 0.0f), t0 + 1);
 
     keepAlive(t0 + 4);
     EXPECT_FALSE(meters.faderRequest(counts, t0 + 4));
@@ -89,9 +90,9 @@ TEST_P(IncrementalSweepTest, AsksOnlyForWhatIsMissing) {
     ASSERT_TRUE(meters.faderRequest(c.counts, t0));
     for (const char* address : c.known) {
         const std::string text(address);
-        meters.receive(
-            level(text, text.ends_with("stereo") ? (text.find("/1/") != std::string::npos ? 1.0f : 0.0f) : -5.0f),
-            t0 + 1);
+        receive(meters,
+                level(text, text.ends_with("stereo") ? (text.find("/1/") != std::string::npos ? 1.0f : 0.0f) : -5.0f),
+                t0 + 1);
     }
     const auto request = meters.faderRequest(c.counts, t0 + 4);
     EXPECT_EQ(request.value_or(OSCFaderRequest()), c.expected);
@@ -136,8 +137,8 @@ TEST(OSCFaderRequestDecisionTest, ChangedCountsTriggerAFullSweepAtOnce) {
 
 TEST(OSCFaderRequestDecisionTest, AFullSweepAsksForTheRightChannelsOfKnownPairsToo) {
     GlobalOSCMeters meters(0);
-    meters.receive(level("/input/0/stereo", 1.0f), t0);
-    meters.receive(level("/output/1/stereo", 1.0f), t0);
+    receive(meters, level("/input/0/stereo", 1.0f), t0);
+    receive(meters, level("/output/1/stereo", 1.0f), t0);
     EXPECT_EQ(meters.faderRequest({{in, 2}, {out, 3}}, t0), OSCFaderRequest({{in, {0, 1}}, {out, {0, 1, 2}}}, 0));
     // So does the full sweep after a change of counts.
     EXPECT_EQ(meters.faderRequest({{in, 2}, {out, 4}}, t0 + 1),
@@ -159,14 +160,14 @@ TEST(OSCFaderRequestDecisionTest, AfterAResetTheNextDecisionIsAFullSweepAtOnce) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GlobalOSCMeters meters(1);
-        meters.receive(intake_test::message("/status/device", {std::string("UFX III")}), t0);
-        meters.receive(level("/mix/in/0/1/fader", -3.0f), t0);
-        meters.receive(level("/output/0/volume", -3.0f), t0);
-        meters.receive(level("/output/1/volume", -3.0f), t0);
-        meters.receive(level("/output/0/stereo", 0.0f), t0);
+        receive(meters, intake_test::message("/status/device", {std::string("UFX III")}), t0);
+        receive(meters, level("/mix/in/0/1/fader", -3.0f), t0);
+        receive(meters, level("/output/0/volume", -3.0f), t0);
+        receive(meters, level("/output/1/volume", -3.0f), t0);
+        receive(meters, level("/output/0/stereo", 0.0f), t0);
         ASSERT_TRUE(meters.faderRequest(counts, t0));
         ASSERT_FALSE(meters.faderRequest(counts, t0 + 1));  // the next sweep is due at t0 + 4
-        for (const auto& [message, after] : c.reset) meters.receive(message, t0 + after);
+        for (const auto& [message, after] : c.reset) receive(meters, message, t0 + after);
         EXPECT_EQ(meters.faderRequest(counts, t0 + 1.5), OSCFaderRequest({{in, {0}}, {out, {0, 1}}}, 1));
         EXPECT_EQ(meters.nextMissingQuery(), t0 + 1.5 + 4);
     }
@@ -176,7 +177,7 @@ TEST(OSCFaderRequestDecisionTest, DisconnectedOrNoCountsDecidesNothingAndKeepsTh
     GlobalOSCMeters meters(0);
     EXPECT_FALSE(meters.faderRequest({}, t0));
     EXPECT_FALSE(meters.requestedCounts());
-    meters.receive(level("/status/connection", 0.0f), t0);
+    receive(meters, level("/status/connection", 0.0f), t0);
     EXPECT_FALSE(meters.faderRequest({{out, 2}}, t0 + 1));
     EXPECT_FALSE(meters.requestedCounts());
     EXPECT_EQ(meters.nextMissingQuery(), 0.0);
@@ -187,11 +188,11 @@ TEST(OSCFaderRequestDecisionTest, DisconnectedOrNoCountsDecidesNothingAndKeepsTh
 TEST(OSCFaderRequestDecisionTest, UnlinkingMakesTheNextSweepDueAtOnce) {
     GlobalOSCMeters meters(0);
     const ChannelCounts counts{{out, 2}};
-    meters.receive(level("/output/0/volume", -1.0f), t0);
-    meters.receive(level("/output/0/stereo", 1.0f), t0);
+    receive(meters, level("/output/0/volume", -1.0f), t0);
+    receive(meters, level("/output/0/stereo", 1.0f), t0);
     ASSERT_TRUE(meters.faderRequest(counts, t0));
     EXPECT_FALSE(meters.faderRequest(counts, t0 + 1));
-    meters.receive(level("/output/0/stereo", 0.0f), t0 + 2);
+    receive(meters, level("/output/0/stereo", 0.0f), t0 + 2);
     const auto request = meters.faderRequest(counts, t0 + 2);
     ASSERT_TRUE(request);
     EXPECT_EQ(*request, OSCFaderRequest({{out, {1}}}));
@@ -201,12 +202,12 @@ TEST(OSCFaderRequestDecisionTest, UnlinkingMakesTheNextSweepDueAtOnce) {
 TEST(OSCFaderRequestDecisionTest, QuietProbeAsksForOneKnownFaderAndAnAnswerKeepsTheMeters) {
     GlobalOSCMeters meters(1);
     const ChannelCounts counts{{out, 2}};
-    meters.receive(level("/output/1/volume", -7.0f), t0);
-    meters.receive(level("/output/0/volume", -7.0f), t0);
-    meters.receive(level("/output/0/stereo", 0.0f), t0);
+    receive(meters, level("/output/1/volume", -7.0f), t0);
+    receive(meters, level("/output/0/volume", -7.0f), t0);
+    receive(meters, level("/output/0/stereo", 0.0f), t0);
     ASSERT_TRUE(meters.faderRequest(counts, t0));
     const double last = t0 + 0.5;
-    meters.receive(level("/level/out/1", -20.0f), last);
+    receive(meters, level("/level/out/1", -20.0f), last);
     EXPECT_FALSE(meters.faderRequest(counts, t0 + 4));  // the due sweep finds nothing missing
 
     EXPECT_FALSE(meters.faderRequest(counts, last + 3.9));
@@ -217,7 +218,7 @@ TEST(OSCFaderRequestDecisionTest, QuietProbeAsksForOneKnownFaderAndAnAnswerKeeps
     EXPECT_FALSE(meters.faderRequest(counts, last + 4.5));
 
     // The mixer answers: activity is renewed and nothing is cleared at 5 s.
-    meters.receive(level("/output/0/volume", -7.0f), last + 4.6);
+    receive(meters, level("/output/0/volume", -7.0f), last + 4.6);
     EXPECT_FALSE(meters.frame(last + 5.5).empty());
     EXPECT_FALSE(meters.faderRequest(counts, last + 8));  // only 3.4 s of silence
     EXPECT_EQ(meters.faderRequest(counts, last + 8.6), OSCFaderRequest({{out, {0}}}));
@@ -237,8 +238,8 @@ TEST(OSCFaderRequestDecisionTest, QuietProbeFallsBackToTheSubmixAndSkipsUncounte
     for (const Case& c : cases) {
         GlobalOSCMeters meters(1);
         meters.faderRequest(c.counts, t0);  // the full sweep
-        meters.receive(level("/mix/in/3/1/fader", -2.0f), t0 + 0.5);
-        meters.receive(level("/output/3/volume", -2.0f), t0 + 0.5);
+        receive(meters, level("/mix/in/3/1/fader", -2.0f), t0 + 0.5);
+        receive(meters, level("/output/3/volume", -2.0f), t0 + 0.5);
         meters.faderRequest(c.counts, t0 + 4);  // the first incremental one
         EXPECT_EQ(meters.faderRequest(c.counts, t0 + 4.6), c.expected);
     }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/build_folders.hpp"
 
 namespace peakwell {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // The README's settings table as rows of text, from its header line to the
 // first line after it that is not a table row.
 std::vector<std::string> readmeSettingsRows() {
-    std::ifstream readme(std::string(PEAKWELL_SOURCE_DIR) + "/README.md");
+    std::ifstream readme(testing::sourceFolder() + "/README.md");
     std::vector<std::string> rows;
     bool inSettings = false;
     bool inTable = false;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/connection/connection_settings_controller.hpp"
+#include "core/osc/intake_test_datagrams.hpp"
+#include "core/shell/meter_window_limits.hpp"
 #include "core/platform/geometry_text.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "fake_window_surface.hpp"
@@ -24,29 +26,40 @@ public:
     std::vector<ChannelCounts> countsAtStart;
     std::weak_ptr<OSCReceiveMonitor> monitor;
 
-    void start(std::uint16_t port, std::string, OSCUDPListener::DatagramHandler,
-               OSCUDPListener::StateHandler) override {
+    OSCUDPListener::DatagramHandler deliver;
+    OSCUDPListener::StateHandler report;
+
+    void start(std::uint16_t port, std::string, OSCUDPListener::DatagramHandler onDatagram,
+               OSCUDPListener::StateHandler onState) override {
         startedPorts.push_back(port);
         if (auto live = monitor.lock()) countsAtStart.push_back(live->channelCounts());
+        deliver = std::move(onDatagram);
+        report = std::move(onState);
     }
     void stop() override {}
     void requestFaderSnapshot(const OSCFaderRequest&, std::uint16_t) override {}
 };
 
+// The presentation side of the same toolkit window as the fake surface:
+// both see one visibility.
 class FakeHost final : public MeterWindowHost {
 public:
+    explicit FakeHost(FakeWindowSurface& surface) : surface_(surface) {}
+
     std::vector<bool> floating;
     std::vector<double> alphas;
     int orderFrontCalls = 0;
-    bool visible = false;
 
     void setFloating(bool value) override { floating.push_back(value); }
     void setAlphaValue(double alpha) override { alphas.push_back(alpha); }
     void orderFront() override {
         ++orderFrontCalls;
-        visible = true;
+        surface_.visible = true;
     }
-    bool isVisible() const override { return visible; }
+    bool isVisible() const override { return surface_.visible; }
+
+private:
+    FakeWindowSurface& surface_;
 };
 
 class RecordingSettingsWindow final : public ConnectionSettingsWindow {
@@ -98,7 +111,7 @@ protected:
     SettingsStore defaults;
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
     FakeWindowSurface surface;
-    FakeHost host;
+    FakeHost host{surface};
     MeterWindow window{surface, defaults};
     std::shared_ptr<ApplicationDelegate> delegate;
 };
@@ -225,12 +238,107 @@ TEST_F(ApplicationDelegateTest, TerminatingSavesTheFrameAndTheStatusFallsBackWhe
     EXPECT_TRUE(window.controlFrames().empty());
 }
 
-TEST_F(ApplicationDelegateTest, CloseHidesTheWindowAndShowBringsItBack) {
+TEST_F(ApplicationDelegateTest, EveryWayOfHidingTheWindowSavesItsFrameAndEveryWayBackShowsIt) {
     launch();
-    delegate->closeWindow();
-    EXPECT_EQ(surface.closeCalls, 1);
-    delegate->showWindow();
-    EXPECT_EQ(host.orderFrontCalls, 2);
+    std::weak_ptr<ApplicationDelegate> weak = delegate;
+    const auto callbacks = delegate->menuBarCallbacks([] {});
+    WindowEvent closeShortcut;
+    closeShortcut.type = WindowEvent::Type::keyDown;
+    closeShortcut.modifierFlags = WindowEvent::command;
+    closeShortcut.charactersIgnoringModifiers = "w";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> hides{
+        {"the close shortcut", [&] { window.sendEvent(closeShortcut); }},
+        {"the window menu's Close Window", [&] { delegate->closeWindow(); }},
+        {"the tray's Show Viewer", [&] { callbacks.toggleViewer(); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> shows{
+        {"a second launch", [&] { delegate->showWindow(); }},
+        {"the tray's Show Viewer", [&] { callbacks.toggleViewer(); }},
+    };
+    double x = 10;
+    for (const auto& [hideName, hide] : hides) {
+        for (const auto& [showName, show] : shows) {
+            SCOPED_TRACE(std::string(hideName) + ", then " + showName);
+            // Moved without a report: only closing can save this frame.
+            surface.currentFrame.x = x += 10;
+            hide();
+            EXPECT_FALSE(callbacks.isViewerVisible());
+            EXPECT_EQ(defaults.stringForKey("meterWindowFrame"), rectText(surface.currentFrame));
+            show();
+            EXPECT_TRUE(ApplicationDelegate::isViewerVisible(weak));
+        }
+    }
+}
+
+TEST_F(ApplicationDelegateTest, EachScreenChangeAppliesTheLimitsOfTheScreenConcerned) {
+    constexpr DisplayScreen small{{1280, 0, 500, 400}, {1280, 0, 500, 380}};
+    launch();
+    loop.runDue();
+    const Size onLarge = computeSizeLimits(delegate->model(), screen, 0).nativeMaximum();
+    const Size onSmall = computeSizeLimits(delegate->model(), small, 0).nativeMaximum();
+    ASSERT_NE(onLarge, onSmall);
+    ASSERT_EQ(surface.maximumSize(), onLarge);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"the window moved to the small screen", [&] { window.didChangeScreen(); }},
+        {"the screens were rearranged", [&] { delegate->screenParametersDidChange(); }},
+        {"the window is about to move there", [&] { window.prepareForScreen(small); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        surface.windowScreen = screen;
+        window.didChangeScreen();
+        ASSERT_EQ(surface.maximumSize(), onLarge);
+        // prepareForScreen names its screen; the others ask the window where it is.
+        if (std::string(name) != "the window is about to move there") surface.windowScreen = small;
+        change();
+        EXPECT_EQ(surface.maximumSize(), onSmall);
+    }
+}
+
+TEST_F(ApplicationDelegateTest, NewReadingsAndTheDeviceNameReachTheSharedFrameAtOnce) {
+    defaults.setBool("sharesMobileMeters", true);
+    launch();
+    auto& listenerOnNetwork = *transport->listeners.at(0);
+    listenerOnNetwork.deliver(testing::TransportKind::ready);
+    auto peer = listenerOnNetwork.connect();
+    peer->becomeReady();
+    while (peer->inFlight()) peer->completeSend();
+    const std::size_t before = peer->sends.size();
+
+    listener->report(OSCUDPListener::State::ready());
+    listener->deliver(intake_test::datagram("/status/device", {std::string("UFX III")}));
+    listener->deliver(intake_test::datagram("/level/in/0", {-3.0f}));
+    loop.advance(OSCReceiveMonitor::tickInterval);
+    ASSERT_GT(peer->sends.size(), before);
+    while (peer->inFlight()) peer->completeSend();  // the newest frame follows the one in flight
+
+    const auto frame = peer->frameOfSend(peer->sends.size() - 1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->deviceName, "UFX III");
+    ASSERT_FALSE(frame->groups.empty());
+    ASSERT_FALSE(frame->groups[0].channels.empty());
+    EXPECT_EQ(frame->groups[0].channels[0].level, -3.0);
+
+    // A new level alone, the name unchanged, is sent as well.
+    listener->deliver(intake_test::datagram("/level/in/0", {-10.0f}));
+    loop.advance(OSCReceiveMonitor::tickInterval);
+    while (peer->inFlight()) peer->completeSend();
+    const auto next = peer->frameOfSend(peer->sends.size() - 1);
+    ASSERT_TRUE(next && !next->groups.empty() && !next->groups[0].channels.empty());
+    EXPECT_EQ(next->groups[0].channels[0].level, -10.0);
+}
+
+TEST_F(ApplicationDelegateTest, AppliedSettingsGiveTheMonitorTheShownChannelCountsBeforeItRebinds) {
+    launch();
+    delegate->model().select(12, ChannelGroup::output);  // not yet refreshed: the refresh waits a turn
+    listener->countsAtStart.clear();
+    delegate->connectionSettings().showSettings();  // the drafts are filled from the stored preferences
+    delegate->connectionSettings().listenPortDraft.set("9555");
+    delegate->connectionSettings().applyDrafts();
+    ASSERT_EQ(listener->countsAtStart.size(), 1u);
+    EXPECT_EQ(listener->countsAtStart[0].at(ChannelGroup::output), 12);
 }
 
 TEST_F(ApplicationDelegateTest, TheHelpOpensOnceAtTheFirstLaunchOnly) {

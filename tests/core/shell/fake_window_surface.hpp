@@ -32,13 +32,14 @@ public:
     // ---- What the test arranges ----
     Rect currentFrame;
     Size currentMaximumSize{16777215, 16777215};
-    bool liveResize = false;
     bool key = true;
+    // Whether the window is on screen; close() hides it.
+    bool visible = false;
     std::optional<DisplayScreen> windowScreen;
     std::optional<DisplayScreen> primaryScreen;
     std::vector<DisplayScreen> allScreens;
-    // When set, frame changes are reported to this window the way the
-    // toolkit reports them (resize, else move).
+    // When set, frame changes and closing are reported to this window the
+    // way the toolkit reports them (resize, else move).
     MeterWindow* reportsTo = nullptr;
 
     // ---- What the rules asked for ----
@@ -68,13 +69,18 @@ public:
         currentMaximumSize = size;
     }
     Size maximumSize() const override { return currentMaximumSize; }
-    bool inLiveResize() const override { return liveResize; }
     bool isKeyWindow() const override { return key; }
     void makeKeyWindow() override {
         ++makeKeyCalls;
         key = true;
     }
-    void close() override { ++closeCalls; }
+    // Like the toolkit: a shown window announces that it closes, then hides.
+    void close() override {
+        ++closeCalls;
+        if (!visible) return;
+        if (reportsTo) reportsTo->willClose();
+        visible = false;
+    }
     std::optional<DisplayScreen> screen() const override { return windowScreen; }
     std::optional<DisplayScreen> mainScreen() const override { return primaryScreen; }
     std::vector<DisplayScreen> screens() const override { return allScreens; }

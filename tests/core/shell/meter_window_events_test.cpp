@@ -115,6 +115,28 @@ TEST_F(MeterWindowEventsTest, ControlsReceiveTheirClicksAndTheBackgroundStartsAM
     EXPECT_FALSE(defaults.objectForKey(MeterWindow::configuredFrameKey));
 }
 
+// On Wayland the compositor runs the gestures: what it is handed must be
+// what the window's own gesture would have done at the same point.
+TEST_F(MeterWindowEventsTest, TheGestureHandedToTheCompositorIsTheWindowsOwn) {
+    window.controlFrames = [] { return std::vector<Rect>{{50, 20, 40, 16}}; };
+    const std::vector<Point> points{{50, 90},  {89.5, 90}, {90, 90},  {60, 100}, {60, 101},  // the control's edges
+                                    {125, 60}, {240, 60},  {249, 60}, {125, 13}, {125, 14},  // right and bottom zones
+                                    {2, 60},   {125, 116}, {249, 1}};
+    for (const Point point : points) {
+        SCOPED_TRACE(::testing::PrintToString(point));
+        const auto gesture = window.gestureAt(point);
+        const EventRoute route = window.sendEvent(mouse(Type::leftMouseDown, point));
+        EXPECT_EQ(gesture.has_value(), route == EventRoute::handled);
+        if (gesture) {
+            ASSERT_TRUE(window.windowDrag());
+            EXPECT_EQ(*gesture, window.windowDrag()->edges);
+        }
+        window.sendEvent(mouse(Type::leftMouseUp, point));
+    }
+    EXPECT_EQ(window.gestureAt({249, 1}),
+              (ResizeEdges{static_cast<std::uint8_t>(ResizeEdges::right | ResizeEdges::bottom)}));
+}
+
 TEST_F(MeterWindowEventsTest, ADoubleClickOnTheBackgroundTogglesAndTheGestureStartsFromTheNewFrame) {
     EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, middle, 0, 2)), EventRoute::handled);
     EXPECT_TRUE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
@@ -206,6 +228,37 @@ TEST_F(MeterWindowEventsTest, CommandQQuitsCommandWClosesAndOtherKeysPassOn) {
         EXPECT_EQ(surface.closeCalls, c.closes);
     }
     EXPECT_EQ(window.sendEvent(mouse(Type::other, middle)), EventRoute::passOn);
+}
+
+// A held close shortcut repeats; while it is held (or stuck down, when a
+// tool pressed it here and released it elsewhere) the window that comes back
+// must stay. A fresh press closes again.
+TEST_F(MeterWindowEventsTest, AHeldCloseShortcutClosesOnceAndAFreshPressClosesAgain) {
+    const auto press = [](bool repeat) {
+        WindowEvent event = key("w", WindowEvent::command);
+        event.isRepeat = repeat;
+        return event;
+    };
+    struct Step {
+        const char* what;
+        WindowEvent event;
+        int closes;  // in all, after this step
+    };
+    const std::vector<Step> steps{
+        {"a repeat with no press seen here still closes", press(true), 1},
+        {"its next repeats do not", press(true), 1},
+        {"nor the one after the window came back", press(true), 1},
+        {"another key pressed afresh ends the hold", key("a", 0), 1},
+        {"so a repeat closes again", press(true), 2},
+        {"a fresh press closes", press(false), 3},
+        {"and its repeats do not", press(true), 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(window.sendEvent(step.event),
+                  step.event.charactersIgnoringModifiers == "w" ? EventRoute::handled : EventRoute::passOn);
+        EXPECT_EQ(surface.closeCalls, step.closes);
+    }
 }
 
 }  // namespace

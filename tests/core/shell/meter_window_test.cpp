@@ -126,21 +126,18 @@ TEST_F(MeterWindowFixture, EnforcingOutsideAGestureKeepsTheTopEdgeAndStaysVisibl
         const char* name;
         Rect frame;
         std::optional<Rect> visible;
-        bool liveResize;
         std::optional<Rect> expected;
     };
     const std::vector<Case> cases{
-        {"moved inside", {950, 700, 500, 120}, visible, false, Rect{700, 660, 300, 120}},
-        {"no visible frame", {950, 700, 500, 120}, std::nullopt, false, Rect{950, 700, 300, 120}},
-        {"height decides the width", {100, 200, 250, 20}, visible, false, Rect{100, 170, 200, 50}},
-        {"size fits, position left alone", {2000, 2000, 250, 120}, visible, false, std::nullopt},
-        {"live resize ignores the visible frame", {950, 700, 500, 120}, visible, true, Rect{950, 700, 300, 120}},
+        {"moved inside", {950, 700, 500, 120}, visible, Rect{700, 660, 300, 120}},
+        {"no visible frame", {950, 700, 500, 120}, std::nullopt, Rect{950, 700, 300, 120}},
+        {"height decides the width", {100, 200, 250, 20}, visible, Rect{100, 170, 200, 50}},
+        {"size fits, position left alone", {2000, 2000, 250, 120}, visible, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         surface.frameCalls.clear();
         surface.currentFrame = c.frame;
-        surface.liveResize = c.liveResize;
         window.enforceSizeLimits(c.visible);
         if (c.expected) {
             EXPECT_EQ(surface.frameCalls, (std::vector<FakeWindowSurface::FrameCall>{{*c.expected, true}}));
@@ -150,7 +147,6 @@ TEST_F(MeterWindowFixture, EnforcingOutsideAGestureKeepsTheTopEdgeAndStaysVisibl
     }
 
     // In horizontal-maximum mode the window takes the maximum again.
-    surface.liveResize = false;
     surface.frameCalls.clear();
     surface.currentFrame = startFrame;
     defaults.setBool(MeterWindow::horizontalMaximumKey, true);

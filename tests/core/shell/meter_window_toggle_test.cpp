@@ -132,5 +132,68 @@ TEST_F(MeterWindowToggleTest, ModeOnWithoutAUsableFrameEntersAgain) {
     }
 }
 
+// A resize the window system makes on its own (a window manager's Alt+drag
+// or tiling layout, a compositor running the edge drag) is the user's just
+// as one of the window's own edge gestures is.
+TEST_F(MeterWindowToggleTest, AResizeTheWindowSystemMadeIsTheUsersFrameAndEndsTheMode) {
+    surface.reportsTo = &window;
+    window.didResize();  // the first report only tells where the window starts
+    window.togglePanelSize();
+    ASSERT_TRUE(horizontalMaximum());
+    ASSERT_EQ(surface.currentFrame, (Rect{100, 170, 300, 150}));
+
+    // The window manager makes it 240 × 110; the window reports it.
+    surface.currentFrame = {120, 180, 240, 110};
+    window.didResize();
+    EXPECT_FALSE(horizontalMaximum());
+    EXPECT_EQ(storedFrame(), "{{120, 180}, {240, 110}}");
+    EXPECT_EQ(surface.currentFrame, (Rect{120, 180, 240, 110}));  // not snapped back
+
+    // The next double click returns to the maximum, and the one after to that frame.
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame.size(), (Size{300, 150}));
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, (Rect{120, 180, 240, 110}));
+}
+
+TEST_F(MeterWindowToggleTest, ReportsOfSizesTheProgramAskedForAreNotTheUsers) {
+    surface.reportsTo = &window;
+    window.didResize();
+    // Two requests in a row; the window system reports both, late and in order.
+    surface.reportsTo = nullptr;
+    window.setFrame({100, 200, 260, 120}, true);
+    window.setFrame({100, 200, 280, 120}, true);
+    surface.reportsTo = &window;
+    surface.currentFrame = {100, 200, 260, 120};
+    window.didResize();
+    surface.currentFrame = {100, 200, 280, 120};
+    window.didResize();
+    EXPECT_FALSE(storedFrame());
+
+    // New limits: the toolkit brings the window inside them by itself.
+    auto narrower = standardLimits();
+    narrower.controlsWidths = {150, 200};
+    window.setSizeLimits(narrower);
+    surface.currentFrame.width = 200;
+    window.didResize();
+    EXPECT_FALSE(storedFrame());
+
+    // A report of the same size is no resize at all.
+    window.didResize();
+    EXPECT_FALSE(storedFrame());
+}
+
+TEST_F(MeterWindowToggleTest, DuringTheWindowsOwnEdgeGestureOnlyTheEndRecordsTheFrame) {
+    surface.reportsTo = &window;
+    window.didResize();
+    WindowEvent press;
+    press.type = WindowEvent::Type::leftMouseDown;
+    press.locationInWindow = {248, 60};  // the right edge
+    ASSERT_EQ(window.sendEvent(press), EventRoute::handled);
+    surface.currentFrame.width = 270;  // a stale report while the pointer moves
+    window.didResize();
+    EXPECT_FALSE(storedFrame());
+}
+
 }  // namespace
 }  // namespace peakwell

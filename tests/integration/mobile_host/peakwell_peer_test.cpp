@@ -24,6 +24,7 @@
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
+#include "support/build_folders.hpp"
 
 extern char** environ;
 
@@ -48,7 +49,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-        const std::string program = std::string(PEAKWELL_BIN_DIR) + "/peakwell-peer";
+        const std::string program = testing::programFolder() + "/peakwell-peer";
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

@@ -11,6 +11,7 @@
 #include "core/display/application_icon.hpp"
 #include "core/display/svg_document.hpp"
 #include "installed_tree.hpp"
+#include "support/build_folders.hpp"
 
 namespace peakwell::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
         shown.insert((*it)[1].str());
     }
     std::set<std::string> documented;
-    for (const auto& name : filesUnder(fs::path(PEAKWELL_SOURCE_DIR) / "docs")) {
+    for (const auto& name : filesUnder(fs::path(testing::sourceFolder()) / "docs")) {
         if (name.ends_with(".png")) documented.insert(name);
     }
     EXPECT_FALSE(documented.empty());

@@ -7,12 +7,11 @@
 #include <thread>
 
 #include "support/command_output.hpp"
+#include "support/build_folders.hpp"
 
 namespace peakwell::testing {
 
-std::string accessibilityReader() {
-    return std::string(PEAKWELL_SOURCE_DIR) + "/tests/ui/accessibility/read_accessibility.py";
-}
+std::string accessibilityReader() { return sourceFolder() + "/tests/ui/accessibility/read_accessibility.py"; }
 
 std::string AccessibleNode::spoken() const {
     std::string text;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen_reader_session.hpp"
+#include "support/build_folders.hpp"
 
 namespace peakwell::testing {
 namespace {
@@ -15,8 +16,7 @@ namespace {
 TEST(TrayAccessibility, TheItemIsAnnouncedAsPeakwell) {
     ScreenReaderSession reader({});
     ASSERT_TRUE(reader.ready());
-    ChildProcess panel("/usr/bin/python3",
-                       {std::string(PEAKWELL_SOURCE_DIR) + "/tests/ui/accessibility/status_notifier_host.py", "60"},
+    ChildProcess panel("/usr/bin/python3", {sourceFolder() + "/tests/ui/accessibility/status_notifier_host.py", "60"},
                        ChildProcess::Options{.environment = reader.busEnvironment(), .discardErrors = false});
     const auto listening = panel.readLine(std::chrono::seconds(20));
     ASSERT_TRUE(listening && listening->find("listening") != std::string::npos) << "the panel did not start";

@@ -1,10 +1,10 @@
-#include "ui/app/application_icon.hpp"
+#include "ui/app/themed_window_icon.hpp"
 
 #include <QDir>
 
 namespace peakwell::ui {
 
-QIcon applicationIcon() {
+QIcon themedWindowIcon() {
     // The build renders the icon once per size (peakwell-16.png ...
     // peakwell-256.png), each drawn on whole pixels for its size.
     QIcon builtIn;
