@@ -64,8 +64,8 @@ DisplayChoice chooseDisplay(const std::optional<DisplayProbe>& x11, const std::o
     if (waylandAnswers) return {x11 ? std::optional<std::string>("wayland") : std::nullopt, {}};
 
     if (!x11 && !wayland) {
-        return {"offscreen", std::string("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
-                                 withoutWindows};
+        return {"offscreen",
+                std::string("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)") + withoutWindows};
     }
     std::string named;
     if (x11) named = "DISPLAY=" + x11->name;
@@ -76,7 +76,8 @@ DisplayChoice chooseDisplay(const std::optional<DisplayProbe>& x11, const std::o
 std::string chooseDisplayForQt() {
     // The user's choice of platform stands.
     if (variable("QT_QPA_PLATFORM")) return {};
-    const DisplayChoice choice = chooseDisplay(probe("DISPLAY", &x11Answers), probe("WAYLAND_DISPLAY", &waylandAnswers));
+    const DisplayChoice choice =
+        chooseDisplay(probe("DISPLAY", &x11Answers), probe("WAYLAND_DISPLAY", &waylandAnswers));
     if (choice.qtPlatform) setenv("QT_QPA_PLATFORM", choice.qtPlatform->c_str(), 1);
     return choice.notice;
 }

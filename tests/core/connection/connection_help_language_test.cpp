@@ -92,6 +92,17 @@ TEST(ConnectionHelpLanguage, PreferredLanguagesFromEnvironment) {
               Language::spanish);
 }
 
+// Text by text, so that a difference shows as words.
+void expectTexts(const ConnectionHelpCopy& actual, const ConnectionHelpCopy& expected) {
+    EXPECT_EQ(actual.title, expected.title);
+    EXPECT_EQ(actual.steps, expected.steps);
+    EXPECT_EQ(actual.note, expected.note);
+    EXPECT_EQ(actual.settingsButton, expected.settingsButton);
+    EXPECT_EQ(actual.doneButton, expected.doneButton);
+    EXPECT_EQ(actual.languageLabel, expected.languageLabel);
+    EXPECT_EQ(actual.compatibility, expected.compatibility);
+}
+
 // Every text of every language as a Mac shows it, in the order of allCases:
 // title, the three steps, note, settings button, done button, language
 // label, compatibility.
@@ -241,14 +252,7 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExactOnAMac) {
         const Row& row = rows[index];
         SCOPED_TRACE(rawValue(row.language));
         EXPECT_EQ(allCases[index], row.language);
-        const ConnectionHelpCopy& actual = copy(row.language, HostPlatform::macOS);
-        EXPECT_EQ(actual.title, row.copy.title);
-        EXPECT_EQ(actual.steps, row.copy.steps);
-        EXPECT_EQ(actual.note, row.copy.note);
-        EXPECT_EQ(actual.settingsButton, row.copy.settingsButton);
-        EXPECT_EQ(actual.doneButton, row.copy.doneButton);
-        EXPECT_EQ(actual.languageLabel, row.copy.languageLabel);
-        EXPECT_EQ(actual.compatibility, row.copy.compatibility);
+        expectTexts(copy(row.language, HostPlatform::macOS), row.copy);
     }
 }
 
@@ -335,7 +339,7 @@ TEST(ConnectionHelpCopy, OtherSystemsSpeakOfThisComputerAndTheNetwork) {
         ConnectionHelpCopy expected = copy(row.language, HostPlatform::macOS);
         expected.steps[1] = row.secondStep;
         expected.note = row.note;
-        EXPECT_EQ(copy(row.language, HostPlatform::otherSystem), expected);
+        expectTexts(copy(row.language, HostPlatform::otherSystem), expected);
         // No text of another system names a Mac.
         const ConnectionHelpCopy& actual = copy(row.language, HostPlatform::otherSystem);
         for (const std::string& text :

@@ -188,9 +188,9 @@ TEST_F(ConnectionSettingsControllerTest, ValidationRulesInOrder) {
 TEST_F(ConnectionSettingsControllerTest, TextsNameThisComputerAsThePlatformDoes) {
     struct Case {
         HostPlatform platform;
-        const char* hostHint;
-        const char* invalidHost;
-        const char* samePorts;
+        std::string hostHint;
+        std::string invalidHost;
+        std::string samePorts;
     };
     const Case cases[] = {
         {HostPlatform::macOS, "Use 127.0.0.1 when TotalMix FX runs on this Mac.",

@@ -103,8 +103,8 @@ struct SessionCase {
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 
 // The built program, started in a session whose display does not answer
-// (or that has none): it says so in one line, keeps receiving OSC, and ends
-// cleanly when asked to.
+// (or that has none): it says so in one line, keeps its OSC socket at work,
+// and ends cleanly when asked to.
 class ProgramWithoutADisplay : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(ProgramWithoutADisplay, SaysSoAndKeepsReceiving) {
@@ -128,11 +128,11 @@ TEST_P(ProgramWithoutADisplay, SaysSoAndKeepsReceiving) {
         store.setObject("totalMixHost", std::string("127.0.0.1"));
     }
 
-    ChildProcess::Options options{.environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                                  "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                                  "XDG_RUNTIME_DIR=" + runtime.string(),
-                                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "no-bus").string()},
-                                  .errorsToOutput = true};
+    ChildProcess::Options options{
+        .environment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "no-bus").string()},
+        .errorsToOutput = true};
     for (std::string entry : c.environment) {
         if (const auto at = entry.find('@'); at != std::string::npos) entry.replace(at, 1, silentDisplay);
         options.environment.push_back(entry);
@@ -145,13 +145,14 @@ TEST_P(ProgramWithoutADisplay, SaysSoAndKeepsReceiving) {
     ASSERT_TRUE(line) << "the program said nothing";
     EXPECT_EQ(*line, "peakwell: " + notice + withoutWindows);
 
-    // The stand-in mixer sends meters; the program, receiving them, asks it
-    // for the fader values it lacks.
-    ChildProcess mixer(testing::builtExecutable("peakwell-sim"),
-                       {"--port", std::to_string(listenPort), "--incoming-port", std::to_string(mixerPort),
-                        "--verbose"});
+    // Its OSC socket is open on the receive port, and its main loop runs:
+    // from that port it asks the stand-in mixer for the fader values it lacks.
+    ChildProcess mixer(
+        testing::builtExecutable("peakwell-sim"),
+        {"--port", std::to_string(listenPort), "--incoming-port", std::to_string(mixerPort), "--verbose"});
     bool asked = false;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; !asked && std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         !asked && std::chrono::steady_clock::now() < deadline;) {
         const auto said = mixer.readLine(1s);
         asked = said && said->rfind("peakwell-sim: from 127.0.0.1:" + std::to_string(listenPort) + ": ", 0) == 0;
     }

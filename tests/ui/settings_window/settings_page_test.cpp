@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -69,18 +69,31 @@ TEST_F(ConnectionSettingsPageTest, SettingsButtonFillsTheFieldsFromThePreference
     }
 }
 
-// On a desktop whose font gives its digits different widths (the window
-// opens with that font), every field still shows each digit at one width.
+// On a desktop whose font gives its digits different widths (as many
+// desktop fonts do), every field still shows each digit at one width.
 TEST_F(ConnectionSettingsPageTest, FieldsShowDigitsOfEqualWidth) {
-    struct ApplicationFont {
-        explicit ApplicationFont(const QFont& font) { QApplication::setFont(font); }
-        ~ApplicationFont() { QApplication::setFont(before); }
-        ApplicationFont(const ApplicationFont&) = delete;
-        ApplicationFont& operator=(const ApplicationFont&) = delete;
-        const QFont before = QApplication::font();
+    // The desktop's font, for the window made below: Qt's generic desktop
+    // names "Sans Serif", here a face with proportional digits (from
+    // fonts-noto-cjk). Adding the face as an application font, and removing
+    // it again, makes Qt forget the fonts it has already resolved.
+    struct DesktopFont {
+        DesktopFont() {
+            added = QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"));
+            QFont::insertSubstitution(family, QStringLiteral("Noto Serif CJK SC"));
+        }
+        ~DesktopFont() {
+            QFont::removeSubstitutions(family);
+            QFontDatabase::removeAllApplicationFonts();
+        }
+        DesktopFont(const DesktopFont&) = delete;
+        DesktopFont& operator=(const DesktopFont&) = delete;
+        const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        int added = -1;
     };
-    const ApplicationFont desktop{QFont(QStringLiteral("Noto Serif CJK SC"), 10)};
-    const QFontMetricsF desktopMetrics(QApplication::font());
+    const DesktopFont desktop;
+    ASSERT_NE(desktop.added, -1) << "no Noto Serif CJK";
+    const QFontMetricsF desktopMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     ASSERT_NE(desktopMetrics.horizontalAdvance(QLatin1Char('1')), desktopMetrics.horizontalAdvance(QLatin1Char('8')))
         << "the desktop's font has digits of one width already";
 
