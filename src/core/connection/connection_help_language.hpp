@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/connection/connection_help_copy.hpp"
+#include "core/platform/host_platform.hpp"
 #include "core/platform/settings_keys.hpp"
 
 namespace peakwell {
@@ -32,8 +33,8 @@ inline std::string_view id(ConnectionHelpLanguage language) { return rawValue(la
 std::optional<ConnectionHelpLanguage> fromRawValue(std::string_view code);
 // The language's name in itself, as the picker lists it.
 std::string_view nativeName(ConnectionHelpLanguage language);
-// Every text of the help page in this language.
-const ConnectionHelpCopy& copy(ConnectionHelpLanguage language);
+// Every text of the help page in this language, as it reads on `platform`.
+const ConnectionHelpCopy& copy(ConnectionHelpLanguage language, HostPlatform platform);
 
 // The help language for the user's preferred languages, given in order of
 // preference as language identifiers ("en-US", "zh-Hant-TW", "pt_BR"): the

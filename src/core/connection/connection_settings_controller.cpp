@@ -48,6 +48,9 @@ ConnectionHelpLanguage initialHelpLanguage(const SettingsStore& defaults,
 
 }  // namespace
 
+ConnectionSettingsController::ConnectionSettingsController(SettingsStore& defaults, ChangeHandler onChange)
+    : ConnectionSettingsController(defaults, std::move(onChange), Environment{}) {}
+
 ConnectionSettingsController::ConnectionSettingsController(SettingsStore& defaults, ChangeHandler onChange,
                                                            Environment environment)
     : helpLanguage(objectWillChange, initialHelpLanguage(defaults, environment.preferredLanguages)),
@@ -139,12 +142,13 @@ std::optional<std::string> ConnectionSettingsController::validationMessage() con
     const auto listenPort = parsePort(listenText);
     const auto sendPort = parsePort(sendText);
 
-    if (!ipv4_host_text::isValid(host)) return "Enter the IPv4 address of the Mac running TotalMix FX.";
+    const std::string computer(host_platform::computerNoun(environment_.platform));
+    if (!ipv4_host_text::isValid(host)) return "Enter the IPv4 address of the " + computer + " running TotalMix FX.";
     if (!listenText.empty() && !listenPort) return "Enter a receive port from 1 to 65535.";
     if (!sendText.empty() && !sendPort) return "Enter a TotalMix incoming port from 1 to 65535.";
     if (!listenPort) return "Enter the outgoing port shown in TotalMix FX.";
     if (ipv4_host_text::isLoopback(host) && sendPort && *listenPort == *sendPort) {
-        return "Use different ports for the viewer and TotalMix FX on this Mac.";
+        return "Use different ports for the viewer and TotalMix FX on this " + computer + ".";
     }
     if (!parseFaderSubmix(*faderSubmixDraft)) {
         return "Enter an output channel from 1 to " + std::to_string(MeterModel::displayLimit) +
@@ -197,6 +201,11 @@ std::string ConnectionSettingsController::statusAccessibilityLabel() const {
     return "Connection status, " + statusLine();
 }
 
+std::string ConnectionSettingsController::hostHint() const {
+    return "Use 127.0.0.1 when TotalMix FX runs on this " +
+           std::string(host_platform::computerNoun(environment_.platform)) + ".";
+}
+
 std::string ConnectionSettingsController::applyButtonTitle() const {
     return hasChanges() ? "Apply" : "Restart Receiver";
 }
@@ -211,7 +220,7 @@ std::string ConnectionSettingsController::windowTitle() const {
 }
 
 const ConnectionHelpCopy& ConnectionSettingsController::helpCopy() const {
-    return connection_help_language::copy(*helpLanguage);
+    return connection_help_language::copy(*helpLanguage, environment_.platform);
 }
 
 std::string ConnectionSettingsController::clipboardText() const { return *diagnosticsMessage_; }

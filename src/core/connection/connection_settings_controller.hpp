@@ -13,6 +13,7 @@
 #include "core/osc/connection_preferences.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/geometry.hpp"
+#include "core/platform/host_platform.hpp"
 #include "core/platform/published.hpp"
 #include "core/platform/settings_keys.hpp"
 #include "core/platform/settings_store.hpp"
@@ -38,12 +39,15 @@ public:
     using ClipboardWriter = std::function<void(const std::string&)>;
 
     // What the controller needs from the desktop. Each part has a neutral
-    // default: no preferred languages (English help), no window, no clipboard.
+    // default: no preferred languages (English help), no window, no
+    // clipboard, and the texts of the platform the program is built for.
     struct Environment {
         // The user's preferred languages, most preferred first ("de-CH", "pt_BR", ...).
         std::vector<std::string> preferredLanguages;
         WindowFactory makeWindow;
         ClipboardWriter copyToClipboard;
+        // Which computer the texts speak of: "this Mac" or "this computer".
+        HostPlatform platform = host_platform::current;
     };
 
     // Settings keys.
@@ -57,9 +61,9 @@ public:
 
     // Reads the stored preferences and the help language from `defaults`,
     // which must outlive the controller. `onChange` receives the preferences
-    // of every apply.
-    explicit ConnectionSettingsController(SettingsStore& defaults, ChangeHandler onChange = {},
-                                          Environment environment = {});
+    // of every apply. Without an environment the neutral defaults apply.
+    explicit ConnectionSettingsController(SettingsStore& defaults, ChangeHandler onChange = {});
+    ConnectionSettingsController(SettingsStore& defaults, ChangeHandler onChange, Environment environment);
     ConnectionSettingsController(const ConnectionSettingsController&) = delete;
     ConnectionSettingsController& operator=(const ConnectionSettingsController&) = delete;
     ~ConnectionSettingsController();
@@ -121,6 +125,8 @@ public:
     // or else the status.
     std::string statusLine() const;
     std::string statusAccessibilityLabel() const;
+    // The hint under the host field, which names this computer.
+    std::string hostHint() const;
     // "Apply" with changes to store, "Restart Receiver" without.
     std::string applyButtonTitle() const;
     bool applyButtonEnabled() const;

@@ -13,19 +13,8 @@
 #include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
+#include "ui/platform/display_choice.hpp"
 #include "ui/platform/x11_frame_transport.hpp"
-
-namespace {
-
-bool hasDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;  // the user chose one
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     // Before any thread starts, so every thread leaves them to the main loop.
@@ -50,12 +39,8 @@ int main(int argc, char* argv[]) {
         case peakwell::LaunchOptions::Action::run: break;
     }
 
-    if (!hasDisplay()) {
-        std::fputs(
-            "peakwell: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); running without "
-            "windows, still receiving OSC\n",
-            stderr);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const std::string notice = peakwell::ui::chooseDisplayForQt(); !notice.empty()) {
+        std::fprintf(stderr, "peakwell: %s\n", notice.c_str());
     }
     peakwell::ui::chooseX11FrameTransport();
 

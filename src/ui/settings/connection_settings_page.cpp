@@ -35,8 +35,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     page->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
     page->setSpacing(style::settingsSpacing);
 
-    addField(*page, fonts, "host", "TotalMix host", "Use 127.0.0.1 when TotalMix FX runs on this Mac.",
-             controller_.hostDraft);
+    addField(*page, fonts, "host", "TotalMix host", controller_.hostHint(), controller_.hostDraft);
     addField(*page, fonts, "listenPort", "Viewer receive port", "Match TotalMix FX\u2019s outgoing port.",
              controller_.listenPortDraft);
     addField(*page, fonts, "sendPort", "TotalMix incoming port",
@@ -107,7 +106,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
 }
 
 void ConnectionSettingsPage::addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label,
-                                      const char* hint, Published<std::string>& draft) {
+                                      const std::string& hint, Published<std::string>& draft) {
     auto* field = new QVBoxLayout;
     field->setSpacing(style::fieldSpacing);
     auto* row = new QHBoxLayout;
@@ -118,11 +117,12 @@ void ConnectionSettingsPage::addField(QBoxLayout& page, const FontCatalog& fonts
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Field"));
     edit->setFixedWidth(style::fieldWidth);
+    edit->setFont(fonts.font(style::field));
     edit->setAccessibleName(title->text());
     title->setBuddy(edit);
     row->addWidget(edit, 0, Qt::AlignVCenter);
     field->addLayout(row);
-    auto* hintLabel = secondaryLabel(QString::fromUtf8(hint), fonts.font(style::caption));
+    auto* hintLabel = secondaryLabel(qt(hint), fonts.font(style::caption));
     hintLabel->setObjectName(QString::fromLatin1(name) + QStringLiteral("Hint"));
     field->addWidget(hintLabel);
     page.addLayout(field);

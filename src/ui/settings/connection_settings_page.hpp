@@ -46,8 +46,8 @@ private:
         Published<std::string>* draft;
     };
 
-    void addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label, const char* hint,
-                  Published<std::string>& draft);
+    void addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label,
+                  const std::string& hint, Published<std::string>& draft);
     void showSamples(const std::string& samples);
 
     ConnectionSettingsController& controller_;

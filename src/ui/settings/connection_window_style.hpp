@@ -20,6 +20,10 @@ inline constexpr TextFont callout = TextFont::system(12);
 inline constexpr TextFont calloutMedium = TextFont::system(12, FontWeight::medium);
 inline constexpr TextFont caption = TextFont::system(10);
 inline constexpr TextFont monospacedCaption = TextFont::monospaced(10);
+// The settings fields hold addresses and ports: their digits have equal
+// widths, so a changed digit moves nothing and columns of numbers line up.
+// Qt offers no tabular figures of the desktop's font, so a monospaced face.
+inline constexpr TextFont field = TextFont::monospaced(13);
 
 // Spacings, in points.
 inline constexpr int padding = 22;

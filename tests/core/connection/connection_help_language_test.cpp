@@ -92,9 +92,21 @@ TEST(ConnectionHelpLanguage, PreferredLanguagesFromEnvironment) {
               Language::spanish);
 }
 
-// Every text of every language, in the order of allCases: title, the three
-// steps, note, settings button, done button, language label, compatibility.
-TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
+// Text by text, so that a difference shows as words.
+void expectTexts(const ConnectionHelpCopy& actual, const ConnectionHelpCopy& expected) {
+    EXPECT_EQ(actual.title, expected.title);
+    EXPECT_EQ(actual.steps, expected.steps);
+    EXPECT_EQ(actual.note, expected.note);
+    EXPECT_EQ(actual.settingsButton, expected.settingsButton);
+    EXPECT_EQ(actual.doneButton, expected.doneButton);
+    EXPECT_EQ(actual.languageLabel, expected.languageLabel);
+    EXPECT_EQ(actual.compatibility, expected.compatibility);
+}
+
+// Every text of every language as a Mac shows it, in the order of allCases:
+// title, the three steps, note, settings button, done button, language
+// label, compatibility.
+TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExactOnAMac) {
     struct Row {
         Language language;
         ConnectionHelpCopy copy;
@@ -240,14 +252,100 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExact) {
         const Row& row = rows[index];
         SCOPED_TRACE(rawValue(row.language));
         EXPECT_EQ(allCases[index], row.language);
-        const ConnectionHelpCopy& actual = copy(row.language);
-        EXPECT_EQ(actual.title, row.copy.title);
-        EXPECT_EQ(actual.steps, row.copy.steps);
-        EXPECT_EQ(actual.note, row.copy.note);
-        EXPECT_EQ(actual.settingsButton, row.copy.settingsButton);
-        EXPECT_EQ(actual.doneButton, row.copy.doneButton);
-        EXPECT_EQ(actual.languageLabel, row.copy.languageLabel);
-        EXPECT_EQ(actual.compatibility, row.copy.compatibility);
+        expectTexts(copy(row.language, HostPlatform::macOS), row.copy);
+    }
+}
+
+// Elsewhere the mixer runs on another computer: every language says
+// "computer" in its own word where a Mac's text names the Mac, and the second
+// step adds how to reach the mixer over the network. The other texts are the
+// Mac's.
+TEST(ConnectionHelpCopy, OtherSystemsSpeakOfThisComputerAndTheNetwork) {
+    struct Row {
+        Language language;
+        const char* secondStep;
+        const char* note;
+    };
+    const Row rows[] = {
+        {Language::english,
+         "On the same computer, set Remote Controller Address → Host to 127.0.0.1. Set TotalMix FX’s incoming port "
+         "to 7001 and outgoing port to 9001. When TotalMix FX runs on another computer, set Remote Controller "
+         "Address → Host to this computer’s address on the local network instead, and enter the address of the "
+         "computer running TotalMix FX as TotalMix host in Connection Settings.",
+         "Peakwell uses matching defaults for the same computer. Edit the address or ports in Connection Settings "
+         "if your setup differs."},
+        {Language::chinese,
+         "在同一台电脑上运行时，将 Remote Controller Address → Host 设为 127.0.0.1。将 TotalMix FX "
+         "的接收端口设为 7001，发送端口设为 9001。如果 TotalMix FX 运行在另一台电脑上，请改为将 Remote Controller "
+         "Address → Host 设为本机在局域网中的地址，并在 Connection Settings 的 TotalMix host 中填写运行 TotalMix FX "
+         "的电脑的地址。",
+         "Peakwell 的默认值适用于同一台电脑。若配置不同，可在 Connection Settings 中修改地址或端口。"},
+        {Language::french,
+         "Sur le même ordinateur, saisissez 127.0.0.1 dans Remote Controller Address → Host. Réglez le port entrant "
+         "de TotalMix FX sur 7001 et le port sortant sur 9001. Si TotalMix FX tourne sur un autre ordinateur, "
+         "saisissez plutôt dans Remote Controller Address → Host l’adresse de cet ordinateur sur le réseau local, et "
+         "indiquez l’adresse de l’ordinateur qui exécute TotalMix FX comme TotalMix host dans Connection Settings.",
+         "Peakwell utilise les réglages correspondants par défaut sur le même ordinateur. Modifiez l’adresse ou les "
+         "ports dans Connection Settings si nécessaire."},
+        {Language::german,
+         "Auf demselben Computer tragen Sie unter Remote Controller Address → Host 127.0.0.1 ein. Setzen Sie in "
+         "TotalMix FX den Eingangsport auf 7001 und den Ausgangsport auf 9001. Läuft TotalMix FX auf einem anderen "
+         "Computer, tragen Sie unter Remote Controller Address → Host stattdessen die Adresse dieses Computers im "
+         "lokalen Netzwerk ein und geben in Connection Settings die Adresse des Computers mit TotalMix FX als "
+         "TotalMix host an.",
+         "Peakwell verwendet passende Standardwerte für denselben Computer. Bei Bedarf ändern Sie Adresse oder Ports "
+         "in Connection Settings."},
+        {Language::italian,
+         "Sullo stesso computer, imposta Remote Controller Address → Host su 127.0.0.1. Imposta la porta in "
+         "ingresso di TotalMix FX su 7001 e quella in uscita su 9001. Se TotalMix FX è in esecuzione su un altro "
+         "computer, imposta invece Remote Controller Address → Host sull’indirizzo di questo computer nella rete "
+         "locale e inserisci l’indirizzo del computer con TotalMix FX come TotalMix host in Connection Settings.",
+         "Peakwell usa già i valori predefiniti per lo stesso computer. Se necessario, modifica l’indirizzo o le "
+         "porte in Connection Settings."},
+        {Language::japanese,
+         "同じコンピューターで使う場合は Remote Controller Address → Host を 127.0.0.1 にします。TotalMix FX "
+         "の受信ポートを 7001、送信ポートを 9001 に設定します。TotalMix FX "
+         "が別のコンピューターで動いている場合は、代わりに Remote Controller Address → Host "
+         "にこのコンピューターのローカルネットワーク上のアドレスを入力し、Connection Settings の TotalMix host "
+         "には TotalMix FX を実行しているコンピューターのアドレスを入力します。",
+         "Peakwell の初期値は同じコンピューターでの接続に対応しています。アドレスやポートが異なる場合は "
+         "Connection Settings で変更します。"},
+        {Language::korean,
+         "같은 컴퓨터에서 사용할 때는 Remote Controller Address → Host에 127.0.0.1을 입력합니다. TotalMix FX의 "
+         "수신 포트는 7001, 송신 포트는 9001로 설정합니다. TotalMix FX가 다른 컴퓨터에서 실행 중이면 대신 Remote "
+         "Controller Address → Host에 이 컴퓨터의 로컬 네트워크 주소를 입력하고, Connection Settings의 TotalMix "
+         "host에는 TotalMix FX를 실행하는 컴퓨터의 주소를 입력합니다.",
+         "Peakwell에 위 기본값이 들어 있습니다. 주소나 포트가 다르면 Connection Settings에서 바꾸세요."},
+        {Language::portuguese,
+         "No mesmo computador, defina Remote Controller Address → Host como 127.0.0.1. No TotalMix FX, use 7001 "
+         "para a porta de entrada e 9001 para a de saída. Se o TotalMix FX estiver em outro computador, defina "
+         "Remote Controller Address → Host como o endereço deste computador na rede local e informe o endereço do "
+         "computador com o TotalMix FX em TotalMix host, em Connection Settings.",
+         "Peakwell já usa os valores padrão para o mesmo computador. Altere o endereço ou as portas em Connection "
+         "Settings, se necessário."},
+        {Language::spanish,
+         "En el mismo equipo, pon 127.0.0.1 en Remote Controller Address → Host. En TotalMix FX, usa 7001 como "
+         "puerto de entrada y 9001 como puerto de salida. Si TotalMix FX se ejecuta en otro equipo, pon en su lugar "
+         "en Remote Controller Address → Host la dirección de este equipo en la red local e introduce la dirección "
+         "del equipo con TotalMix FX como TotalMix host en Connection Settings.",
+         "Peakwell ya trae los valores predeterminados para el mismo equipo. Si necesitas otra dirección o puertos, "
+         "cámbialos en Connection Settings."},
+    };
+    ASSERT_EQ(std::size(rows), allCases.size());
+    for (std::size_t index = 0; index < allCases.size(); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(rawValue(row.language));
+        EXPECT_EQ(allCases[index], row.language);
+        ConnectionHelpCopy expected = copy(row.language, HostPlatform::macOS);
+        expected.steps[1] = row.secondStep;
+        expected.note = row.note;
+        expectTexts(copy(row.language, HostPlatform::otherSystem), expected);
+        // No text of another system names a Mac.
+        const ConnectionHelpCopy& actual = copy(row.language, HostPlatform::otherSystem);
+        for (const std::string& text :
+             {actual.title, actual.steps[0], actual.steps[1], actual.steps[2], actual.note, actual.compatibility}) {
+            EXPECT_EQ(text.find("Mac"), std::string::npos) << text;
+        }
     }
 }
 

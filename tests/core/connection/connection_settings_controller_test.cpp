@@ -40,9 +40,11 @@ private:
 
 class ConnectionSettingsControllerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Controller> make(std::vector<std::string> preferredLanguages = {}) {
+    std::unique_ptr<Controller> make(std::vector<std::string> preferredLanguages = {},
+                                     HostPlatform platform = HostPlatform::macOS) {
         Controller::Environment environment;
         environment.preferredLanguages = std::move(preferredLanguages);
+        environment.platform = platform;
         environment.makeWindow = [record = window](Controller&) {
             ++record->created;
             return std::make_unique<FakeWindow>(record);
@@ -181,6 +183,37 @@ TEST_F(ConnectionSettingsControllerTest, ValidationRulesInOrder) {
     }
 }
 
+// The texts that name the computer the program runs on follow the platform
+// handed in; the rest of the rules are the same on every platform.
+TEST_F(ConnectionSettingsControllerTest, TextsNameThisComputerAsThePlatformDoes) {
+    struct Case {
+        HostPlatform platform;
+        std::string hostHint;
+        std::string invalidHost;
+        std::string samePorts;
+    };
+    const Case cases[] = {
+        {HostPlatform::macOS, "Use 127.0.0.1 when TotalMix FX runs on this Mac.",
+         "Enter the IPv4 address of the Mac running TotalMix FX.",
+         "Use different ports for the viewer and TotalMix FX on this Mac."},
+        {HostPlatform::otherSystem, "Use 127.0.0.1 when TotalMix FX runs on this computer.",
+         "Enter the IPv4 address of the computer running TotalMix FX.",
+         "Use different ports for the viewer and TotalMix FX on this computer."},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.hostHint);
+        const auto controller = make({"fr-FR"}, test.platform);
+        EXPECT_EQ(controller->hostHint(), test.hostHint);
+        type(*controller, "localhost", "9001", "7001", "1");
+        EXPECT_EQ(controller->validationMessage(), test.invalidHost);
+        type(*controller, "127.0.0.1", "9001", "9001", "1");
+        EXPECT_EQ(controller->validationMessage(), test.samePorts);
+        EXPECT_EQ(controller->helpCopy(), connection_help_language::copy(Language::french, test.platform));
+    }
+    EXPECT_NE(connection_help_language::copy(Language::french, HostPlatform::macOS),
+              connection_help_language::copy(Language::french, HostPlatform::otherSystem));
+}
+
 TEST_F(ConnectionSettingsControllerTest, DraftFallsBackToTheCurrentSubmixButValidationRefusesIt) {
     store.setInteger(Controller::faderSubmixKey, 5);
     const auto controller = make();
@@ -279,7 +312,7 @@ TEST_F(ConnectionSettingsControllerTest, HelpLanguageFromStoreOrPreferredLanguag
         if (test.stored) store.setObject(connection_help_language::settingsKey, *test.stored);
         const auto controller = make(test.preferred);
         EXPECT_EQ(*controller->helpLanguage, test.expected);
-        EXPECT_EQ(controller->helpCopy(), connection_help_language::copy(test.expected));
+        EXPECT_EQ(controller->helpCopy(), connection_help_language::copy(test.expected, HostPlatform::macOS));
         // The choice made at construction is never written.
         EXPECT_EQ(store.stringForKey(connection_help_language::settingsKey), test.stored);
     }

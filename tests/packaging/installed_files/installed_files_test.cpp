@@ -40,6 +40,7 @@ TEST_F(InstalledFilesTest, HoldsTheProgramsTheLauncherEntryIconsMetadataAndManua
         "bin/peakwell-peer",
         "bin/peakwell-sim",
         "share/applications/peakwell.desktop",
+        "share/doc/peakwell/copyright",
     };
     for (const int size : kIconSizes) {
         expected.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
@@ -89,6 +90,12 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
     EXPECT_NE(text.find("<id>" + stem + "</id>"), std::string::npos) << "the component ID is not the file's name";
     EXPECT_NE(text.find("<launchable type=\"desktop-id\">peakwell.desktop</launchable>"), std::string::npos);
     EXPECT_TRUE(std::regex_search(text, match, std::regex("<project_license>([^<]+)</project_license>")));
+    // The licence the metadata names is the one LICENSE states, installed
+    // where a Debian system looks for it.
+    EXPECT_EQ(match[1].str(), "MIT");
+    const std::string licence = readText(fs::path(PEAKWELL_SOURCE_DIR) / "LICENSE");
+    EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2026 the Peakwell developers\n", 0), 0u);
+    EXPECT_EQ(readText(tree / "share/doc/peakwell/copyright"), licence);
 
     // The release is the version the program reports.
     const auto version = runTool((tree / "bin/peakwell").string(), {"--version"});

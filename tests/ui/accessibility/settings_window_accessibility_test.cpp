@@ -58,7 +58,7 @@ TEST(SettingsWindowKeyboard, FillsTheFieldsAndAppliesWithoutAMouse) {
     // line says why, as it shows it.
     tree = reader.keyThenVisibleFocus("Tab", "Viewer receive port", field, "settings-focus-receive-port");
     retype(reader.desktop(), mixerPort);
-    const std::string refused = statusPrefix + "Use different ports for the viewer and TotalMix FX on this Mac.";
+    const std::string refused = statusPrefix + "Use different ports for the viewer and TotalMix FX on this computer.";
     tree = reader.readUntil([&](const AccessibleTree& t) { return t.shownNamed(refused, "label").has_value(); });
     EXPECT_TRUE(tree.shownNamed(refused, "label")) << "the status line's name while the ports clash";
     const auto refusedApply = tree.shownNamed("Apply", "push button");
@@ -146,7 +146,8 @@ TEST(SettingsWindowAccessibility, PagesReadTheirLabelsAndHideTheStepNumbers) {
                            "Copy OSC messages",   "OSC message samples",    "Connection Help"};
     for (const char* name : order) reader.keyThenFocus("Tab", name);
     ASSERT_TRUE(reader.desktop().key("space"));
-    const ConnectionHelpCopy& english = connection_help_language::copy(ConnectionHelpLanguage::english);
+    const ConnectionHelpCopy& english =
+        connection_help_language::copy(ConnectionHelpLanguage::english, host_platform::current);
     tree = reader.readUntil([&](const AccessibleTree& t) { return t.shownNamed(english.steps[0]).has_value(); });
     // Qt names a pop-up picker by its current item; its label labels it.
     const auto picker = tree.shownNamed(

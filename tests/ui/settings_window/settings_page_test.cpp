@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +52,8 @@ TEST_F(ConnectionSettingsPageTest, SettingsButtonFillsTheFieldsFromThePreference
         QString hint;
     };
     const Row rows[] = {
-        {"host", QStringLiteral("TotalMix host"), QStringLiteral("Use 127.0.0.1 when TotalMix FX runs on this Mac.")},
+        {"host", QStringLiteral("TotalMix host"),
+         QStringLiteral("Use 127.0.0.1 when TotalMix FX runs on this computer.")},
         {"listenPort", QStringLiteral("Viewer receive port"), QStringLiteral("Match TotalMix FX’s outgoing port.")},
         {"sendPort", QStringLiteral("TotalMix incoming port"),
          QStringLiteral("Optional for meters. Used to request fader values from TotalMix FX.")},
@@ -65,6 +69,50 @@ TEST_F(ConnectionSettingsPageTest, SettingsButtonFillsTheFieldsFromThePreference
     }
 }
 
+// On a desktop whose font gives its digits different widths (as many
+// desktop fonts do), every field still shows each digit at one width.
+TEST_F(ConnectionSettingsPageTest, FieldsShowDigitsOfEqualWidth) {
+    // The desktop's font, for the window made below: Qt's generic desktop
+    // names "Sans Serif", here a face with proportional digits (from
+    // fonts-noto-cjk). Adding the face as an application font, and removing
+    // it again, makes Qt forget the fonts it has already resolved.
+    struct DesktopFont {
+        DesktopFont() {
+            added = QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"));
+            QFont::insertSubstitution(family, QStringLiteral("Noto Serif CJK SC"));
+        }
+        ~DesktopFont() {
+            QFont::removeSubstitutions(family);
+            QFontDatabase::removeAllApplicationFonts();
+        }
+        DesktopFont(const DesktopFont&) = delete;
+        DesktopFont& operator=(const DesktopFont&) = delete;
+        const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        int added = -1;
+    };
+    const DesktopFont desktop;
+    ASSERT_NE(desktop.added, -1) << "no Noto Serif CJK";
+    const QFontMetricsF desktopMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    ASSERT_NE(desktopMetrics.horizontalAdvance(QLatin1Char('1')), desktopMetrics.horizontalAdvance(QLatin1Char('8')))
+        << "the desktop's font has digits of one width already";
+
+    openSettings();
+    for (const char* name : {"hostField", "listenPortField", "sendPortField", "faderSubmixField"}) {
+        SCOPED_TRACE(name);
+        // The metrics of the font the field draws with.
+        const QFontMetricsF metrics(field(name).font());
+        const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
+        }
+        // Whole runs of digits, in the field's pixels.
+        const QFontMetrics pixels = field(name).fontMetrics();
+        EXPECT_EQ(pixels.horizontalAdvance(QStringLiteral("11111111")),
+                  pixels.horizontalAdvance(QStringLiteral("88888888")));
+    }
+}
+
 TEST_F(ConnectionSettingsPageTest, UnacceptableInputShowsWhyAndReturnDoesNothing) {
     struct Case {
         std::vector<std::pair<const char*, QString>> typed;
@@ -72,8 +120,8 @@ TEST_F(ConnectionSettingsPageTest, UnacceptableInputShowsWhyAndReturnDoesNothing
     };
     const Case cases[] = {
         {{{"listenPortField", QStringLiteral("9001")}, {"sendPortField", QStringLiteral("9001")}},
-         QStringLiteral("Use different ports for the viewer and TotalMix FX on this Mac.")},
-        {{{"hostField", QString()}}, QStringLiteral("Enter the IPv4 address of the Mac running TotalMix FX.")},
+         QStringLiteral("Use different ports for the viewer and TotalMix FX on this computer.")},
+        {{{"hostField", QString()}}, QStringLiteral("Enter the IPv4 address of the computer running TotalMix FX.")},
         {{{"listenPortField", QString()}}, QStringLiteral("Enter the outgoing port shown in TotalMix FX.")},
         {{{"sendPortField", QStringLiteral("70x")}}, QStringLiteral("Enter a TotalMix incoming port from 1 to 65535.")},
         {{{"faderSubmixField", QStringLiteral("25")}},
@@ -121,7 +169,7 @@ TEST_F(ConnectionSettingsPageTest, FieldsAndDraftsFollowEachOtherWithoutMovingTh
     typeAtCursor(host, QStringLiteral("0"));
     EXPECT_EQ(controller->hostDraft.get(), "1270.0.0.1");
     ASSERT_TRUE(waitFor([&] {
-        return statusLine().text() == QStringLiteral("Enter the IPv4 address of the Mac running TotalMix FX.");
+        return statusLine().text() == QStringLiteral("Enter the IPv4 address of the computer running TotalMix FX.");
     }));
     EXPECT_EQ(host.text(), QStringLiteral("1270.0.0.1"));
     EXPECT_EQ(host.cursorPosition(), 4);
