@@ -78,8 +78,8 @@ std::variant<ListeningSocket, ListeningSocketError> bindListeningSocket(const st
         return ListeningSocketError{std::strerror(error), false};
     }
     const std::uint16_t boundPort = bound.ss_family == AF_INET
-                                   ? ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port)
-                                   : ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
+                                        ? ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port)
+                                        : ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
     return ListeningSocket{fd, boundPort};
 }
 

@@ -23,7 +23,6 @@ struct ListeningSocketError {
 // IPv6 address; empty: every interface, IPv6 and IPv4 alike where the system
 // allows) and `port` (0: one the system chooses). The caller owns the
 // descriptor.
-std::variant<ListeningSocket, ListeningSocketError> bindListeningSocket(const std::string& address,
-                                                                        std::uint16_t port);
+std::variant<ListeningSocket, ListeningSocketError> bindListeningSocket(const std::string& address, std::uint16_t port);
 
 }  // namespace peakwell

@@ -50,6 +50,11 @@ std::vector<std::string> WebViewerAddress::urls(const std::string& hostName, con
     return urls;
 }
 
+std::vector<std::string> WebViewerAddress::urlsWhenSharing(const SettingsStore& settings, unsigned userId) {
+    if (!settings.boolForKey(settings_keys::sharesMobileMeters.key)) return {};
+    return urls(localHostName(), localAddresses(), preferredPort(settings, userId));
+}
+
 std::string WebViewerAddress::localHostName() {
     std::array<char, 256> name{};
     if (::gethostname(name.data(), name.size() - 1) != 0) return {};

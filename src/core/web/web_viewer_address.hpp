@@ -35,6 +35,10 @@ struct WebViewerAddress {
     // "http://ADDRESS:PORT/" per numeric address.
     static std::vector<std::string> urls(const std::string& hostName, const std::vector<std::string>& addresses,
                                          std::uint16_t port);
+    // The page's addresses as `peakwell --print-url` and --help show them
+    // while the program may not run: none while sharing is off, else those of
+    // the kept (or default) port on this computer's names.
+    static std::vector<std::string> urlsWhenSharing(const SettingsStore& settings, unsigned userId);
     // This computer's host name (its first label) and its IPv4 addresses on
     // interfaces that are up, loopback left out.
     static std::string localHostName();

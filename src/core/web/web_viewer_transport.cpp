@@ -43,8 +43,7 @@ MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view 
     return queued;
 }
 
-MHD_Result answerText(MHD_Connection* connection, unsigned status, std::string_view text,
-                      const char* allow = nullptr) {
+MHD_Result answerText(MHD_Connection* connection, unsigned status, std::string_view text, const char* allow = nullptr) {
     return answer(connection, status, text, "text/plain; charset=utf-8", MHD_RESPMEM_PERSISTENT, allow);
 }
 
@@ -275,14 +274,14 @@ public:
 
 private:
     bool startServer() {
-        const unsigned connectionLimit = static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 +
-                                                               2 * options_.maximumUnansweredConnections);
-        daemon_ = MHD_start_daemon(
-            MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
-            &WebViewerListener::handleRequest, this, MHD_OPTION_LISTEN_SOCKET, socket_.fd,
-            MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-            options_.requestTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connectionMemoryBytes,
-            MHD_OPTION_NOTIFY_CONNECTION, &WebViewerListener::connectionNotice, this, MHD_OPTION_END);
+        const unsigned connectionLimit =
+            static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumUnansweredConnections);
+        daemon_ = MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
+                                   &WebViewerListener::handleRequest, this, MHD_OPTION_LISTEN_SOCKET, socket_.fd,
+                                   MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+                                   options_.requestTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                                   options_.connectionMemoryBytes, MHD_OPTION_NOTIFY_CONNECTION,
+                                   &WebViewerListener::connectionNotice, this, MHD_OPTION_END);
         if (!daemon_) {
             fail("Cannot start the web server");
             return false;
@@ -364,8 +363,8 @@ private:
     }
 
     static MHD_Result handleRequest(void* context, MHD_Connection* connection, const char* url, const char* method,
-                                    const char* /*version*/, const char* /*uploadData*/,
-                                    std::size_t* uploadDataSize, void** requestContext) {
+                                    const char* /*version*/, const char* /*uploadData*/, std::size_t* uploadDataSize,
+                                    void** requestContext) {
         auto* self = static_cast<WebViewerListener*>(context);
         if (*requestContext) {
             // Later calls only carry a body, which no answer reads.
@@ -392,8 +391,7 @@ private:
                 return answer(connection, MHD_HTTP_OK, {}, "text/event-stream", MHD_RESPMEM_PERSISTENT);
             case WebRequestRoute::notFound: return answerText(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
             case WebRequestRoute::methodNotAllowed:
-                return answerText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n",
-                                  webAllowedMethods);
+                return answerText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", webAllowedMethods);
         }
         return MHD_NO;
     }
@@ -426,8 +424,9 @@ private:
         addCommonHeaders(response);
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
         viewer->startResponding();
-        viewers_.erase(std::remove_if(viewers_.begin(), viewers_.end(), [](const auto& weak) { return weak.expired(); }),
-                       viewers_.end());
+        viewers_.erase(
+            std::remove_if(viewers_.begin(), viewers_.end(), [](const auto& weak) { return weak.expired(); }),
+            viewers_.end());
         viewers_.push_back(viewer);
         const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
         MHD_destroy_response(response);
@@ -479,8 +478,7 @@ private:
 
 }  // namespace
 
-WebViewerTransport::WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser,
-                                       Options options)
+WebViewerTransport::WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, Options options)
     : loop_(loop), advertiser_(std::move(advertiser)), options_(std::move(options)) {}
 
 MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
@@ -493,7 +491,8 @@ MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
     if (auto* error = std::get_if<ListeningSocketError>(&bound)) return error->text;
     const auto socket = std::get<ListeningSocket>(bound);
     if (options_.portBound) options_.portBound(socket.port);
-    return std::shared_ptr<MobileMeterListener>(std::make_shared<WebViewerListener>(loop_, advertiser_, socket, options_));
+    return std::shared_ptr<MobileMeterListener>(
+        std::make_shared<WebViewerListener>(loop_, advertiser_, socket, options_));
 }
 
 }  // namespace peakwell

@@ -234,6 +234,35 @@ TEST_F(WebViewerServerTest, AnswersEachPathAndMethod) {
     EXPECT_EQ(host->peerCount(), 0U);
 }
 
+TEST_F(WebViewerServerTest, TakesThePreferredPortOrAFreeOneWhenItIsHeld) {
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t held = ntohs(address.sin_port);
+
+    std::vector<std::uint16_t> bound;
+    WebViewerTransport::Options options;
+    options.preferredPort = [held] { return held; };
+    options.portBound = [&bound](std::uint16_t port) { bound.push_back(port); };
+    startServer(options);
+    EXPECT_NE(port, held);
+    EXPECT_EQ(bound, std::vector<std::uint16_t>{port});
+    const std::uint16_t fallback = port;
+
+    // Switched off and on with the port free: the preferred one is taken.
+    ::close(holder);
+    host->toggle();
+    host->toggle();
+    ASSERT_TRUE(host->listeningPort());
+    EXPECT_EQ(*host->listeningPort(), held);
+    EXPECT_EQ(bound, (std::vector<std::uint16_t>{fallback, held}));
+}
+
 TEST_F(WebViewerServerTest, StreamsTheCompanionsLinesWithTheirHeartbeat) {
     startServer();
     auto viewer = viewerWithEvents(1);
@@ -330,7 +359,8 @@ TEST_F(WebViewerServerTest, OverlongRequestsAreRefused) {
     const std::vector<Case> cases{
         {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
         {"one header", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(20000, 'b') + "\r\n\r\n", 431},
-        {"many headers", [] {
+        {"many headers",
+         [] {
              std::string text = "GET / HTTP/1.1\r\nHost: x\r\n";
              for (int i = 0; i < 800; ++i) text += "X-" + std::to_string(i) + ": abcdefghijklmnop\r\n";
              return text + "\r\n";
