@@ -10,8 +10,8 @@ TEST(WebViewerAddress, UsesOnlyPortsABrowserOpens) {
         std::int64_t port;
         bool usable;
     } cases[] = {
-        {0, false},     {80, false},    {1023, false},   {1024, true},    {6000, false}, {6665, false},
-        {6697, false},  {8080, true},   {10080, false},  {10081, true},   {29300, true}, {65535, true},
+        {0, false},     {80, false},     {1023, false},  {1024, true},  {6000, false}, {6665, false},
+        {6697, false},  {8080, true},    {10080, false}, {10081, true}, {29300, true}, {65535, true},
         {65536, false}, {-29300, false}, {5060, false},  {4190, false},
     };
     for (const auto& c : cases) EXPECT_EQ(WebViewerAddress::isUsablePort(c.port), c.usable) << c.port;

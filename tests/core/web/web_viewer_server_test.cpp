@@ -327,6 +327,9 @@ TEST_F(WebViewerServerTest, AStalledViewerIsDroppedWhileTheOthersKeepTheirFrames
     const double dropped = loop.now() - started;
     EXPECT_GE(dropped, MobileMeterHost::stalledSendSeconds);
     EXPECT_LT(dropped, MobileMeterHost::stalledSendSeconds + 3.0);
+    // Its connection is closed, not just forgotten.
+    stalled->startReading();
+    EXPECT_TRUE(waitFor([&] { return stalled->ended; }, 1.0));
 
     // The other one still gets every change.
     const auto seen = steady->events().size();
