@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
-#include "core/mobile_frame/mobile_meter_protocol.hpp"
 
 namespace peakwell {
 
@@ -94,7 +93,7 @@ void MobileMeterHost::startNetwork() {
         return;
     }
     auto listener = std::get<std::shared_ptr<MobileMeterListener>>(std::move(made));
-    listener->setService(MobileMeterService{serviceName, MobileMeterProtocol::serviceType});
+    listener->setService(MobileMeterService{serviceName, transport_->serviceType()});
 
     std::weak_ptr<MobileMeterHost> weakHost = weak_from_this();
     std::weak_ptr<MobileMeterListener> weakListener = listener;

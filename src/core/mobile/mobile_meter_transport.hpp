@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "core/mobile_frame/mobile_meter_protocol.hpp"
+
 namespace peakwell {
 
 // The network seam of the mobile meter host: a listener that accepts peer
@@ -90,6 +92,9 @@ public:
     // made.
     using ListenerResult = std::variant<std::shared_ptr<MobileMeterListener>, std::string>;
     virtual ListenerResult makeListener() = 0;
+
+    // The DNS-SD service type its listeners are advertised under.
+    virtual std::string serviceType() const { return MobileMeterProtocol::serviceType; }
 };
 
 }  // namespace peakwell

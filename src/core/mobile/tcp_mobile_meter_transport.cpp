@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
 
 namespace peakwell {
@@ -294,75 +295,6 @@ private:
     Cancellable advertisement_;
 };
 
-struct BoundSocket {
-    int fd = -1;
-    std::uint16_t port = 0;
-};
-
-// Binds a listening socket on `address` (empty: every interface), port 0.
-std::variant<BoundSocket, std::string> bindListeningSocket(const std::string& address) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    int family = AF_INET6;
-    bool dualStack = false;
-    if (address.empty()) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-        v6.sin6_family = AF_INET6;
-        v6.sin6_addr = in6addr_any;
-        length = sizeof v6;
-        dualStack = true;
-    } else {
-        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-        if (::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
-            v4.sin_family = AF_INET;
-            family = AF_INET;
-            length = sizeof v4;
-        } else if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
-            v6.sin6_family = AF_INET6;
-            length = sizeof v6;
-        } else {
-            return "Invalid listening address \"" + address + "\"";
-        }
-    }
-
-    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0 && dualStack && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
-        // No IPv6 on this system: every IPv4 interface then.
-        storage = {};
-        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-        v4.sin_family = AF_INET;
-        v4.sin_addr.s_addr = htonl(INADDR_ANY);
-        length = sizeof v4;
-        family = AF_INET;
-        dualStack = false;
-        fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    }
-    if (fd < 0) return errorText(errno);
-
-    if (dualStack) {
-        const int off = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    }
-    setNoDelay(fd);  // accepted sockets inherit it; they set it again anyway
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return errorText(error);
-    }
-    sockaddr_storage bound{};
-    socklen_t boundLength = sizeof bound;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return errorText(error);
-    }
-    const std::uint16_t port = bound.ss_family == AF_INET
-                                   ? ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port)
-                                   : ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
-    return BoundSocket{fd, port};
-}
-
 }  // namespace
 
 TcpMobileMeterTransport::TcpMobileMeterTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser,
@@ -374,9 +306,9 @@ std::shared_ptr<TcpMobileMeterTransport> TcpMobileMeterTransport::makeStandard(M
 }
 
 MobileMeterTransport::ListenerResult TcpMobileMeterTransport::makeListener() {
-    auto bound = bindListeningSocket(options_.bindAddress);
-    if (auto* error = std::get_if<std::string>(&bound)) return *error;
-    const auto& socket = std::get<BoundSocket>(bound);
+    auto bound = bindListeningSocket(options_.bindAddress, 0);
+    if (auto* error = std::get_if<ListeningSocketError>(&bound)) return error->text;
+    const auto& socket = std::get<ListeningSocket>(bound);
     return std::shared_ptr<MobileMeterListener>(
         std::make_shared<TcpListener>(loop_, advertiser_, socket.fd, socket.port, options_.peerSendBufferBytes));
 }

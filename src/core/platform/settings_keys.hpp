@@ -58,6 +58,8 @@ inline constexpr SettingsKey meterWindowUsesHorizontalMaximum{"meterWindowUsesHo
 // The tray item and sharing.
 inline constexpr SettingsKey menuBarShowsLiveMeters{"menuBarShowsLiveMeters", "boolean", "true", "MenuBarController"};
 inline constexpr SettingsKey sharesMobileMeters{"sharesMobileMeters", "boolean", "false", "MobileMeterHost"};
+inline constexpr SettingsKey webViewerPort{"webViewerPort", "integer 1024 … 65535, a port browsers open",
+                                           "29300 + the user id modulo 100", "WebViewerAddress"};
 
 // Every key the program stores, in the order the README lists them.
 inline constexpr std::array all{
@@ -80,6 +82,7 @@ inline constexpr std::array all{
     meterWindowUsesHorizontalMaximum,
     menuBarShowsLiveMeters,
     sharesMobileMeters,
+    webViewerPort,
 };
 
 }  // namespace settings_keys

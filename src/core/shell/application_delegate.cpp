@@ -1,7 +1,12 @@
 #include "core/shell/application_delegate.hpp"
 
+#include <unistd.h>
+
+#include "core/mobile/avahi_service_advertiser.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
+#include "core/web/web_viewer_address.hpp"
+#include "core/web/web_viewer_transport.hpp"
 
 namespace peakwell {
 
@@ -20,6 +25,7 @@ ApplicationDelegate::ApplicationDelegate(MainLoop& loop, SettingsStore& defaults
       feed_(MeterFeed::create(loop)),
       oscMonitor_(OSCReceiveMonitor::create(loop, std::move(services.listener))),
       mobileTransport_(std::move(services.mobileTransport)),
+      webTransport_(std::move(services.webTransport)),
       settingsEnvironment_(std::move(services.settingsEnvironment)) {}
 
 ApplicationDelegate::~ApplicationDelegate() {
@@ -56,6 +62,53 @@ MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
                                                    [weak] { return currentMobileFrame(weak); });
     }
     return *mobileMeterHost_;
+}
+
+MobileMeterHost& ApplicationDelegate::webViewerHost() {
+    if (!webViewerHost_) {
+        std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
+        if (!webTransport_) {
+            WebViewerTransport::Options options;
+            options.preferredPort = [weak] {
+                auto self = weak.lock();
+                return self ? WebViewerAddress::preferredPort(self->defaults_, ::getuid()) : std::uint16_t{0};
+            };
+            options.portBound = [weak](std::uint16_t port) {
+                if (auto self = weak.lock()) WebViewerAddress::keepPort(self->defaults_, port);
+            };
+            options.currentLine = [weak]() -> std::optional<std::string> {
+                auto self = weak.lock();
+                if (!self || !self->webViewerHost_) return std::nullopt;
+                return currentMobileFrame(weak).encodedLine(self->loop_.now() -
+                                                            self->webViewerHost_->streamStartedAt());
+            };
+            webTransport_ = std::make_shared<WebViewerTransport>(loop_, std::make_shared<AvahiServiceAdvertiser>(loop_),
+                                                                 std::move(options));
+        }
+        webViewerHost_ = MobileMeterHost::create(loop_, defaults_, std::move(webTransport_),
+                                                 [weak] { return currentMobileFrame(weak); });
+    }
+    return *webViewerHost_;
+}
+
+void ApplicationDelegate::toggleMeterSharing() {
+    mobileMeterHost().toggle();
+    if (mobileMeterHost().isEnabled()) {
+        webViewerHost().startIfEnabled();
+    } else {
+        webViewerHost().stop();
+    }
+}
+
+std::vector<std::string> ApplicationDelegate::webViewerUrls() {
+    const auto port = webViewerHost().listeningPort();
+    if (!webViewerHost().isEnabled() || !port) return {};
+    return WebViewerAddress::urls(WebViewerAddress::localHostName(), WebViewerAddress::localAddresses(), *port);
+}
+
+void ApplicationDelegate::meterStateDidChange() {
+    mobileMeterHost().meterStateDidChange();
+    webViewerHost().meterStateDidChange();
 }
 
 ViewerContextMenu& ApplicationDelegate::viewerContextMenu() {
@@ -110,7 +163,11 @@ MenuBarController::Callbacks ApplicationDelegate::menuBarCallbacks(std::function
         return self && self->mobileMeterHost().isEnabled();
     };
     callbacks.toggleMeterSharing = [weak] {
-        if (auto self = weak.lock()) self->mobileMeterHost().toggle();
+        if (auto self = weak.lock()) self->toggleMeterSharing();
+    };
+    callbacks.sharingAddresses = [weak] {
+        auto self = weak.lock();
+        return self ? self->webViewerUrls() : std::vector<std::string>();
     };
     callbacks.terminateApplication = std::move(terminate);
     return callbacks;
@@ -170,6 +227,7 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
     updateOSCChannelCounts();
     oscMonitor_->configure(preferences);
     mobileMeterHost().startIfEnabled();
+    webViewerHost().startIfEnabled();
 
     host.orderFront();
     showFirstLaunchHelp();
@@ -207,7 +265,7 @@ void ApplicationDelegate::subscribeWindow() {
             if (!self) return;
             self->refreshLimits();
             self->updateOSCChannelCounts();
-            self->mobileMeterHost().meterStateDidChange();
+            self->meterStateDidChange();
         });
     }));
 }
@@ -225,13 +283,13 @@ void ApplicationDelegate::subscribeMonitor() {
             auto self = weak.lock();
             if (!self) return;
             self->model_.setDeviceName(name);
-            self->mobileMeterHost().meterStateDidChange();
+            self->meterStateDidChange();
         }));
     observers_.insert(oscMonitor_->readings().stream().sink([weak](const ReadingsMap& readings) {
         auto self = weak.lock();
         if (!self) return;
         self->feed_->update(readings);
-        self->mobileMeterHost().meterStateDidChange();
+        self->meterStateDidChange();
     }));
 }
 
@@ -258,6 +316,7 @@ void ApplicationDelegate::updateOSCChannelCounts() {
 
 void ApplicationDelegate::terminate() {
     mobileMeterHost().stop();
+    webViewerHost().stop();
     saveFrame();
 }
 

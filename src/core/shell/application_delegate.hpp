@@ -44,11 +44,13 @@ public:
     static constexpr const char* fallbackStatusText = "Waiting for OSC";
 
     // What the delegate's parts use of the desktop and the network. Each has
-    // the program's own default: the UDP listener, the TCP transport
-    // advertised through Avahi, and a settings window-less environment.
+    // the program's own default: the UDP listener, the TCP transport and the
+    // meter page's web server advertised through Avahi, and a settings
+    // window-less environment.
     struct Services {
         std::shared_ptr<OSCReceiveListener> listener;
         std::shared_ptr<MobileMeterTransport> mobileTransport;
+        std::shared_ptr<MobileMeterTransport> webTransport;
         ConnectionSettingsController::Environment settingsEnvironment;
     };
 
@@ -68,6 +70,14 @@ public:
     ConnectionSettingsController& connectionSettings();
     // Created on first use; shares the meters with companion apps.
     MobileMeterHost& mobileMeterHost();
+    // Created with it: the same frames for browsers, on the meter page's
+    // server. It follows the companions' host: on exactly while sharing is.
+    MobileMeterHost& webViewerHost();
+    // Sharing switched from the menu, for companions and browsers alike.
+    void toggleMeterSharing();
+    // Where browsers find the meter page while sharing is on and the page's
+    // server listens ("http://HOST.local:PORT/" and the numeric ones).
+    std::vector<std::string> webViewerUrls();
     // Created on first use; the meter window's context popover.
     ViewerContextMenu& viewerContextMenu();
 
@@ -125,6 +135,7 @@ private:
     void subscribeWindow();
     void subscribeMonitor();
     void showFirstLaunchHelp();
+    void meterStateDidChange();
 
     MainLoop& loop_;
     SettingsStore& defaults_;
@@ -132,9 +143,11 @@ private:
     std::shared_ptr<MeterFeed> feed_;
     std::shared_ptr<OSCReceiveMonitor> oscMonitor_;
     std::shared_ptr<MobileMeterTransport> mobileTransport_;
+    std::shared_ptr<MobileMeterTransport> webTransport_;
     ConnectionSettingsController::Environment settingsEnvironment_;
     std::unique_ptr<ConnectionSettingsController> connectionSettings_;
     std::shared_ptr<MobileMeterHost> mobileMeterHost_;
+    std::shared_ptr<MobileMeterHost> webViewerHost_;
     std::unique_ptr<ViewerContextMenu> viewerContextMenu_;
     MeterWindow* window_ = nullptr;
     MeterWindowHost* host_ = nullptr;

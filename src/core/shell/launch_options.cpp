@@ -22,6 +22,8 @@ ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments
             options.action = LaunchOptions::Action::help;
         } else if (argument == "--version") {
             if (options.action == LaunchOptions::Action::run) options.action = LaunchOptions::Action::version;
+        } else if (argument == "--print-url") {
+            if (options.action == LaunchOptions::Action::run) options.action = LaunchOptions::Action::printUrl;
         } else if (argument == "--demo") {
             options.demo = true;
         } else if (argument == "--start-at-login" || argument.rfind("--start-at-login=", 0) == 0) {
@@ -50,9 +52,15 @@ ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments
     return {options, {}};
 }
 
-std::string launchUsageText() {
+std::string launchUsageText(const std::vector<std::string>& meterPageUrls) {
+    std::string pageText;
+    if (!meterPageUrls.empty()) {
+        pageText = "\nSharing is on: the meters are also in any browser on the local network at\n";
+        for (const auto& url : meterPageUrls) pageText += "  " + url + "\n";
+    }
     return "Usage: peakwell [--demo]\n"
            "       peakwell --start-at-login [on|off]\n"
+           "       peakwell --print-url\n"
            "\n"
            "Shows the live channel meters of TotalMix FX: a floating meter window,\n"
            "mini meters in the system tray and, when switched on, a stream for\n"
@@ -67,15 +75,18 @@ std::string launchUsageText() {
            "              without a value print whether it does, then exit; the\n"
            "              entry is $XDG_CONFIG_HOME/autostart/peakwell.desktop\n"
            "              (else ~/.config/autostart/peakwell.desktop)\n"
+           "  --print-url print where a browser finds the meters while sharing is on\n"
+           "              (\"Share Meters with Mobile\"), then exit\n"
            "  --version   print the version and exit\n"
            "  -h, --help  print this help and exit\n"
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/peakwell/defaults.json\n"
-           "(else ~/.config/peakwell/defaults.json).\n"
+           "(else ~/.config/peakwell/defaults.json).\n" +
+           pageText +
            "\n"
            "Exit status: 0 on success; 1 when the start-at-login entry cannot be\n"
-           "read or written, or a running Peakwell does not answer; 2 for a command\n"
-           "line that is not understood.\n";
+           "read or written, a running Peakwell does not answer, or --print-url is\n"
+           "asked while sharing is off; 2 for a command line that is not understood.\n";
 }
 
 }  // namespace peakwell

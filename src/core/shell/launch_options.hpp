@@ -8,7 +8,7 @@ namespace peakwell {
 
 // What the program was asked to do on its command line.
 struct LaunchOptions {
-    enum class Action { run, help, version, startAtLogin };
+    enum class Action { run, help, version, startAtLogin, printUrl };
 
     Action action = Action::run;
     // Also start the stand-in mixer, so meters move without the mixer.
@@ -29,7 +29,7 @@ struct ParsedLaunchOptions {
 // --help wins over every other action, --start-at-login over --version.
 ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments);
 
-// The text --help prints.
-std::string launchUsageText();
+// The text --help prints; with the meter page's addresses while sharing is on.
+std::string launchUsageText(const std::vector<std::string>& meterPageUrls = {});
 
 }  // namespace peakwell

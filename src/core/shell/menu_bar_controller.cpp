@@ -75,6 +75,11 @@ MenuBarMenu::State MenuBarController::menuWillOpen() const {
     state.liveMetersOn = showsLiveMeters_;
     state.pinOn = model_.pinned().get();
     state.shareMetersOn = callbacks_.isSharingMeters && callbacks_.isSharingMeters();
+    if (callbacks_.sharingAddresses) {
+        for (const auto& address : callbacks_.sharingAddresses()) {
+            state.shareMetersToolTip += (state.shareMetersToolTip.empty() ? "Meters in a browser: " : " or ") + address;
+        }
+    }
     return state;
 }
 

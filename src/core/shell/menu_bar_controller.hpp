@@ -54,6 +54,8 @@ public:
         std::function<void()> showConnectionHelp;
         std::function<bool()> isSharingMeters;
         std::function<void()> toggleMeterSharing;
+        // The meter page's addresses while sharing is on; none otherwise.
+        std::function<std::vector<std::string>()> sharingAddresses;
         // Ends the program ("Quit").
         std::function<void()> terminateApplication;
     };

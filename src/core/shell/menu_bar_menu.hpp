@@ -61,6 +61,9 @@ struct MenuBarMenu {
         bool liveMetersOn = false;
         bool pinOn = false;
         bool shareMetersOn = false;
+        // The sharing row's tooltip: where browsers find the meters while
+        // sharing is on; empty otherwise.
+        std::string shareMetersToolTip;
 
         // The state of a checkable item (false for every other item).
         bool isOn(Item item) const {

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/platform/running_executable.hpp"
+#include "core/platform/settings_store.hpp"
 #include "core/platform/termination_signals.hpp"
 #include "core/platform/user_config_folder.hpp"
 #include "core/shell/launch_options.hpp"
 #include "core/shell/start_at_login_command.hpp"
+#include "core/web/web_viewer_address.hpp"
 #include "ui/app/themed_window_icon.hpp"
 #include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
@@ -27,7 +31,25 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     switch (parsed.options->action) {
-        case peakwell::LaunchOptions::Action::help: std::fputs(peakwell::launchUsageText().c_str(), stdout); return 0;
+        case peakwell::LaunchOptions::Action::help: {
+            const peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
+            const auto urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, ::getuid());
+            std::fputs(peakwell::launchUsageText(urls).c_str(), stdout);
+            return 0;
+        }
+        case peakwell::LaunchOptions::Action::printUrl: {
+            const peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
+            const auto urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, ::getuid());
+            if (urls.empty()) {
+                std::fputs(
+                    "peakwell: sharing is off; switch on \"Share Meters with Mobile\" in the tray menu to see "
+                    "the meters in a browser\n",
+                    stderr);
+                return 1;
+            }
+            for (const auto& url : urls) std::printf("%s\n", url.c_str());
+            return 0;
+        }
         case peakwell::LaunchOptions::Action::version: std::printf("peakwell %s\n", PEAKWELL_VERSION); return 0;
         case peakwell::LaunchOptions::Action::startAtLogin: {
             const auto outcome = peakwell::runStartAtLogin(parsed.options->startAtLogin, peakwell::userConfigFolder(),

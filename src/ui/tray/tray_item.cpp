@@ -126,6 +126,7 @@ void TrayItem::buildMenu() {
             }
         });
     }
+    menu_->setToolTipsVisible(true);
     connect(menu_, &QMenu::aboutToShow, this, &TrayItem::refreshMenu);
 }
 
@@ -137,6 +138,8 @@ void TrayItem::refreshMenu() {
             action->setText(QString::fromStdString(state.statusTitle));
         } else if (action->isCheckable()) {
             action->setChecked(state.isOn(item));
+            if (item == MenuBarMenu::Item::shareMeters)
+                action->setToolTip(QString::fromStdString(state.shareMetersToolTip));
         }
     }
 }

@@ -96,6 +96,7 @@ protected:
         ApplicationDelegate::Services result;
         result.listener = listener;
         result.mobileTransport = transport;
+        result.webTransport = webTransport;
         result.settingsEnvironment.makeWindow = [this](ConnectionSettingsController&) {
             auto window = std::make_unique<RecordingSettingsWindow>();
             settingsWindow = window.get();
@@ -107,6 +108,7 @@ protected:
     static constexpr MeterTextWidths widths{33, 4.7, 9.1};
     VirtualMainLoop loop;
     std::shared_ptr<testing::FakeTransport> transport = std::make_shared<testing::FakeTransport>(loop);
+    std::shared_ptr<testing::FakeTransport> webTransport = std::make_shared<testing::FakeTransport>(loop);
     RecordingSettingsWindow* settingsWindow = nullptr;
     SettingsStore defaults;
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
@@ -380,9 +382,31 @@ TEST_F(ApplicationDelegateTest, TheMonitorsStatusReachesTheSettingsWindowAndShar
               delegate->oscMonitor()->status().get().settingsMessage());
     ASSERT_EQ(transport->listeners.size(), 1u);
     EXPECT_TRUE(transport->listeners[0]->started);
+    ASSERT_EQ(webTransport->listeners.size(), 1u);
+    EXPECT_TRUE(webTransport->listeners[0]->started);
 
     delegate->terminate();
     EXPECT_TRUE(transport->listeners[0]->cancelled);
+    EXPECT_TRUE(webTransport->listeners[0]->cancelled);
+}
+
+TEST_F(ApplicationDelegateTest, TheMeterPageIsSwitchedWithSharingAndItsAddressIsShownWhileItListens) {
+    launch();
+    auto callbacks = delegate->menuBarCallbacks({});
+    EXPECT_TRUE(webTransport->listeners.empty());
+    EXPECT_TRUE(callbacks.sharingAddresses().empty());
+
+    callbacks.toggleMeterSharing();
+    ASSERT_EQ(webTransport->listeners.size(), 1u);
+    EXPECT_TRUE(webTransport->listeners[0]->started);
+    const auto addresses = callbacks.sharingAddresses();
+    ASSERT_FALSE(addresses.empty());
+    for (const auto& address : addresses) EXPECT_NE(address.find(":4242/"), std::string::npos) << address;
+
+    callbacks.toggleMeterSharing();
+    EXPECT_TRUE(webTransport->listeners[0]->cancelled);
+    EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
+    EXPECT_TRUE(callbacks.sharingAddresses().empty());
 }
 
 TEST_F(ApplicationDelegateTest, TheSharedFrameHoldsTheVisibleGroupsShownChannelsAndFallsBackToEmpty) {

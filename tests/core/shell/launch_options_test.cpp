@@ -36,6 +36,9 @@ TEST(LaunchOptions, ParsesEveryCommandLineTheProgramTakes) {
         {{"--start-at-login", "--demo"}, options(Action::startAtLogin, true), ""},
         {{"--version", "--start-at-login", "off"}, options(Action::startAtLogin, false, false), ""},
         {{"--start-at-login", "on", "--help"}, options(Action::help, false, true), ""},
+        {{"--print-url"}, options(Action::printUrl), ""},
+        {{"--print-url", "--version"}, options(Action::printUrl), ""},
+        {{"--print-url", "--help"}, options(Action::help), ""},
         // Refused.
         {{"--start-at-login", "yes"}, std::nullopt, "--start-at-login takes 'on' or 'off', not 'yes'"},
         {{"--start-at-login", "ON"}, std::nullopt, "--start-at-login takes 'on' or 'off', not 'ON'"},
@@ -54,6 +57,13 @@ TEST(LaunchOptions, ParsesEveryCommandLineTheProgramTakes) {
         EXPECT_EQ(parsed.options, c.expected) << line;
         EXPECT_EQ(parsed.error, c.error) << line;
     }
+}
+
+TEST(LaunchOptions, TheHelpNamesTheMeterPageOnlyWhileSharingIsOn) {
+    EXPECT_EQ(launchUsageText().find("http://"), std::string::npos);
+    const auto text = launchUsageText({"http://studio.local:29300/", "http://192.0.2.4:29300/"});
+    EXPECT_NE(text.find("Sharing is on"), std::string::npos);
+    EXPECT_NE(text.find("\n  http://studio.local:29300/\n  http://192.0.2.4:29300/\n"), std::string::npos);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ host_port() {
 wait_for_service() {
     local name=$1 port=$2 seconds=${3:-20} found _
     for _ in $(seq $((seconds * 2))); do
-        found=$(avahi-browse -rpt _peakwell._tcp 2>/dev/null |
+        found=$(avahi-browse -rpt "${SERVICE_TYPE:-_peakwell._tcp}" 2>/dev/null |
             NAME=$name PORT=$port awk -F';' \
                 '$1 == "=" && $4 == ENVIRON["NAME"] && $8 == "127.0.0.1" && (ENVIRON["PORT"] == "" || $9 == ENVIRON["PORT"])' ||
             true)

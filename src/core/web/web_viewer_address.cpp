@@ -1,0 +1,80 @@
+#include "core/web/web_viewer_address.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace peakwell {
+
+namespace {
+
+// The fetch standard's list of ports browsers block.
+constexpr std::array<std::uint16_t, 81> browserRefusedPorts{
+    1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,   53,
+    69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,  119,  123,
+    135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,  530,  531,  532,
+    540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049, 3659,
+    4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
+
+}  // namespace
+
+bool WebViewerAddress::isUsablePort(std::int64_t port) {
+    if (port < 1024 || port > 65535) return false;
+    return std::find(browserRefusedPorts.begin(), browserRefusedPorts.end(), port) == browserRefusedPorts.end();
+}
+
+std::uint16_t WebViewerAddress::defaultPort(unsigned userId) {
+    return static_cast<std::uint16_t>(firstDefaultPort + userId % defaultPortCount);
+}
+
+std::uint16_t WebViewerAddress::preferredPort(const SettingsStore& settings, unsigned userId) {
+    const std::int64_t kept = settings.integerForKey(portKey);
+    return isUsablePort(kept) ? static_cast<std::uint16_t>(kept) : defaultPort(userId);
+}
+
+void WebViewerAddress::keepPort(SettingsStore& settings, std::uint16_t port) {
+    if (settings.integerForKey(portKey) != port) settings.setInteger(portKey, port);
+}
+
+std::vector<std::string> WebViewerAddress::urls(const std::string& hostName, const std::vector<std::string>& addresses,
+                                                std::uint16_t port) {
+    std::vector<std::string> urls;
+    const std::string suffix = ":" + std::to_string(port) + "/";
+    if (!hostName.empty()) urls.push_back("http://" + hostName + ".local" + suffix);
+    for (const auto& address : addresses) urls.push_back("http://" + address + suffix);
+    return urls;
+}
+
+std::vector<std::string> WebViewerAddress::urlsWhenSharing(const SettingsStore& settings, unsigned userId) {
+    if (!settings.boolForKey(settings_keys::sharesMobileMeters.key)) return {};
+    return urls(localHostName(), localAddresses(), preferredPort(settings, userId));
+}
+
+std::string WebViewerAddress::localHostName() {
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) return {};
+    std::string text(name.data());
+    return text.substr(0, text.find('.'));
+}
+
+std::vector<std::string> WebViewerAddress::localAddresses() {
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        std::array<char, INET_ADDRSTRLEN> text{};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        if (::inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size())) addresses.emplace_back(text.data());
+    }
+    ::freeifaddrs(list);
+    return addresses;
+}
+
+}  // namespace peakwell

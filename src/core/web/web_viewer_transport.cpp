@@ -1,0 +1,498 @@
+#include "core/web/web_viewer_transport.hpp"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "core/mobile/listening_socket.hpp"
+#include "core/platform/socket_address_text.hpp"
+#include "core/web/web_request_route.hpp"
+#include "core/web/web_viewer_page.hpp"
+
+namespace peakwell {
+namespace {
+
+using State = MobileMeterTransportState;
+
+// Headers every answer carries: nothing is cached, nothing is sniffed, and
+// the page may reach nothing but this server.
+void addCommonHeaders(MHD_Response* response) {
+    MHD_add_response_header(response, "Cache-Control", "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+}
+
+// Answers a request with a fixed body and closes the connection after it, so
+// that only browsers that watch the stream keep a connection open.
+MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* contentType,
+                  MHD_ResponseMemoryMode memory, const char* allow = nullptr) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), memory);  // NOLINT
+    if (!response) return MHD_NO;
+    addCommonHeaders(response);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (allow) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result answerText(MHD_Connection* connection, unsigned status, std::string_view text, const char* allow = nullptr) {
+    return answer(connection, status, text, "text/plain; charset=utf-8", MHD_RESPMEM_PERSISTENT, allow);
+}
+
+std::string remoteText(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return "unknown";
+    sockaddr_storage storage{};
+    const auto length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    std::memcpy(&storage, info->client_addr, length);
+    return socketAddressText(storage);
+}
+
+int socketOf(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+// One browser watching GET /frames. The host owns it as a peer connection;
+// the server's streaming answer holds it too, until the answer ends.
+class WebViewer final : public MobileMeterConnection, public std::enable_shared_from_this<WebViewer> {
+public:
+    // `runServer` asks for a round of the server soon: a resumed connection
+    // is only picked up by the next round, and nothing else would cause one.
+    WebViewer(MainLoop& loop, MHD_Connection* connection, std::function<void()> runServer)
+        : loop_(loop), connection_(connection), remote_(remoteText(connection)), runServer_(std::move(runServer)) {}
+
+    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
+
+    void start() override {
+        if (cancelled_ || started_) return;
+        started_ = true;
+        deliverState(State{State::Kind::ready, {}});
+    }
+
+    void send(MobileMeterLine line, SendCompletion completion) override {
+        if (cancelled_) return;
+        if (!ended_ && completion_) {
+            deliverCompletion(std::move(completion), std::string("a send is already in progress"));
+            return;
+        }
+        if (ended_) {
+            deliverCompletion(std::move(completion), std::string("the browser has gone"));
+            return;
+        }
+        outgoing_ = serverSentEvent(*line);
+        if (!sentRetry_) {
+            outgoing_.insert(0, "retry: " + std::to_string(webStreamRetryMilliseconds) + "\n");
+            sentRetry_ = true;
+        }
+        offset_ = 0;
+        completion_ = std::move(completion);
+        wake();
+    }
+
+    void receiveOneByte(std::function<void()> completion) override {
+        if (cancelled_) return;
+        if (ended_) {
+            deliverClosure(std::move(completion));
+        } else {
+            closure_ = std::move(completion);
+        }
+    }
+
+    void cancel() override {
+        if (cancelled_) return;
+        cancelled_ = true;
+        closure_ = nullptr;
+        completion_ = nullptr;
+        close();
+        deliverState(State{State::Kind::cancelled, {}});
+    }
+
+    std::string remoteEndpoint() const override { return remote_; }
+
+    bool isStarted() const { return started_; }
+    bool isCancelled() const { return cancelled_; }
+
+    // The stream is under way. A browser sends nothing after its request, so
+    // anything readable (mostly its leaving) ends the stream; this also sees a
+    // browser leave while its connection sleeps, which the server does not.
+    void startResponding() {
+        responding_ = true;
+        const int fd = socketOf(connection_);
+        if (fd < 0) return;
+        departure_ = loop_.watchReadable(fd, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->close();
+        });
+    }
+
+    // The streaming answer asks for bytes: the rest of the event in hand, or
+    // nothing for now (the connection then sleeps until the next send).
+    ssize_t read(char* buffer, std::size_t maximum) {
+        if (cancelled_ || closing_ || !connection_) return MHD_CONTENT_READER_END_WITH_ERROR;
+        if (offset_ >= outgoing_.size()) {
+            MHD_suspend_connection(connection_);
+            suspended_ = true;
+            return 0;
+        }
+        const std::size_t count = std::min(maximum, outgoing_.size() - offset_);
+        std::memcpy(buffer, outgoing_.data() + offset_, count);
+        offset_ += count;
+        if (offset_ >= outgoing_.size()) {
+            outgoing_.clear();
+            offset_ = 0;
+            if (auto finished = std::exchange(completion_, nullptr)) deliverCompletion(std::move(finished), {});
+        }
+        return static_cast<ssize_t>(count);
+    }
+
+    // The answer is over (sent to its end, the browser left, or the server
+    // stopped): the peer has gone.
+    void responseEnded() {
+        departure_.cancel();
+        ended_ = true;
+        connection_ = nullptr;
+        suspended_ = false;
+        if (auto finished = std::exchange(completion_, nullptr)) {
+            deliverCompletion(std::move(finished), std::string("the browser has gone"));
+        }
+        if (auto closure = std::exchange(closure_, nullptr)) deliverClosure(std::move(closure));
+    }
+
+    // Ends the answer at once, also when the socket no longer drains: a
+    // stalled browser never asks for bytes again, so the socket itself is shut
+    // and the server notices on its next round.
+    void close() {
+        if (closing_ || !connection_ || !responding_) return;
+        closing_ = true;
+        departure_.cancel();
+        const int fd = socketOf(connection_);
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        wake();
+        runServer_();
+    }
+
+private:
+    void wake() {
+        if (suspended_ && connection_) {
+            suspended_ = false;
+            MHD_resume_connection(connection_);
+            runServer_();
+        }
+    }
+
+    void deliverState(State state) {
+        loop_.post([weak = weak_from_this(), state = std::move(state)] {
+            auto self = weak.lock();
+            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
+            if (auto handler = self->stateHandler_) handler(state);
+        });
+    }
+
+    void deliverCompletion(SendCompletion completion, std::optional<std::string> error) {
+        loop_.post([weak = weak_from_this(), completion = std::move(completion), error = std::move(error)] {
+            auto self = weak.lock();
+            if (self && !self->cancelled_) completion(error);
+        });
+    }
+
+    void deliverClosure(std::function<void()> closure) {
+        loop_.post([weak = weak_from_this(), closure = std::move(closure)] {
+            auto self = weak.lock();
+            if (self && !self->cancelled_) closure();
+        });
+    }
+
+    MainLoop& loop_;
+    MHD_Connection* connection_;
+    std::string remote_;
+    std::function<void()> runServer_;
+    StateHandler stateHandler_;
+    std::string outgoing_;
+    std::size_t offset_ = 0;
+    SendCompletion completion_;
+    std::function<void()> closure_;
+    Cancellable departure_;
+    bool started_ = false;
+    bool cancelled_ = false;
+    bool responding_ = false;
+    bool suspended_ = false;
+    bool closing_ = false;
+    bool ended_ = false;
+    bool sentRetry_ = false;
+};
+
+// The server: one libmicrohttpd daemon on a socket bound beforehand.
+class WebViewerListener final : public MobileMeterListener, public std::enable_shared_from_this<WebViewerListener> {
+public:
+    WebViewerListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, ListeningSocket socket,
+                      const WebViewerTransport::Options& options)
+        : loop_(loop), advertiser_(std::move(advertiser)), socket_(socket), options_(options) {}
+
+    ~WebViewerListener() override {
+        stopServer();
+        if (socket_.fd >= 0) ::close(socket_.fd);
+    }
+
+    void setService(MobileMeterService service) override { service_ = std::move(service); }
+    void setNewConnectionHandler(ConnectionHandler handler) override { connectionHandler_ = std::move(handler); }
+    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
+
+    void start() override {
+        if (cancelled_ || started_) return;
+        started_ = true;
+        if (!startServer()) return;
+        if (advertiser_ && service_) {
+            advertisement_ =
+                advertiser_->advertise(ServiceAdvertiser::Service{service_->name, service_->type, socket_.port},
+                                       [weak = weak_from_this()](const ServiceAdvertiser::Event& event) {
+                                           if (auto self = weak.lock()) self->onAdvertisement(event);
+                                       });
+        } else {
+            deliverState(State{State::Kind::ready, {}});
+        }
+    }
+
+    void cancel() override {
+        if (cancelled_) return;
+        cancelled_ = true;
+        stopServer();
+        deliverState(State{State::Kind::cancelled, {}});
+    }
+
+    std::optional<std::uint16_t> port() const override {
+        if (cancelled_) return std::nullopt;
+        return socket_.port;
+    }
+
+private:
+    bool startServer() {
+        const unsigned connectionLimit =
+            static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumUnansweredConnections);
+        daemon_ = MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
+                                   &WebViewerListener::handleRequest, this, MHD_OPTION_LISTEN_SOCKET, socket_.fd,
+                                   MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+                                   options_.requestTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                                   options_.connectionMemoryBytes, MHD_OPTION_NOTIFY_CONNECTION,
+                                   &WebViewerListener::connectionNotice, this, MHD_OPTION_END);
+        if (!daemon_) {
+            fail("Cannot start the web server");
+            return false;
+        }
+        socket_.fd = -1;  // the server closes it from now on
+        const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+        if (!info) {
+            fail("The web server has no event descriptor");
+            return false;
+        }
+        events_ = loop_.watchReadable(info->epoll_fd, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->run();
+        });
+        run();
+        return true;
+    }
+
+    void stopServer() {
+        events_.cancel();
+        deadline_.cancel();
+        advertisement_.cancel();
+        if (!daemon_) return;
+        for (const auto& weak : viewers_) {
+            if (auto viewer = weak.lock()) viewer->close();
+        }
+        MHD_stop_daemon(std::exchange(daemon_, nullptr));
+        viewers_.clear();
+    }
+
+    // One round of the server, then its next deadline (a request's timeout,
+    // or at once while it has work it could not finish in this round).
+    void run() {
+        if (!daemon_) return;
+        auto self = shared_from_this();  // a handler may drop the host's reference
+        MHD_run(daemon_);
+        if (!daemon_) return;
+        MHD_UNSIGNED_LONG_LONG milliseconds = 0;
+        if (MHD_get_timeout(daemon_, &milliseconds) == MHD_YES) {
+            deadline_ = loop_.runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->run();
+            });
+        } else {
+            deadline_.cancel();
+        }
+    }
+
+    // One round on a later turn of the loop, however often it is asked for.
+    void runSoon() {
+        if (runPending_) return;
+        runPending_ = true;
+        loop_.post([weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->runPending_ = false;
+            self->run();
+        });
+    }
+
+    static MHD_Result acceptPolicy(void* context, const sockaddr* /*address*/, socklen_t /*length*/) {
+        auto* self = static_cast<WebViewerListener*>(context);
+        return self->unanswered_.size() < self->options_.maximumUnansweredConnections ? MHD_YES : MHD_NO;
+    }
+
+    static void connectionNotice(void* context, MHD_Connection* connection, void** /*socketContext*/,
+                                 MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<WebViewerListener*>(context);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            self->unanswered_.insert(connection);
+            if (self->options_.peerSendBufferBytes > 0) {
+                const int fd = socketOf(connection);
+                if (fd >= 0) {
+                    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &self->options_.peerSendBufferBytes,
+                                 sizeof self->options_.peerSendBufferBytes);
+                }
+            }
+        } else {
+            self->unanswered_.erase(connection);
+        }
+    }
+
+    static MHD_Result handleRequest(void* context, MHD_Connection* connection, const char* url, const char* method,
+                                    const char* /*version*/, const char* /*uploadData*/, std::size_t* uploadDataSize,
+                                    void** requestContext) {
+        auto* self = static_cast<WebViewerListener*>(context);
+        if (*requestContext) {
+            // Later calls only carry a body, which no answer reads.
+            *uploadDataSize = 0;
+            return MHD_YES;
+        }
+        *requestContext = self;
+        self->unanswered_.erase(connection);
+        return self->route(connection, routeWebRequest(method, url));
+    }
+
+    MHD_Result route(MHD_Connection* connection, WebRequestRoute route) {
+        switch (route) {
+            case WebRequestRoute::page:
+                return answer(connection, MHD_HTTP_OK, webViewerPage(), "text/html; charset=utf-8",
+                              MHD_RESPMEM_PERSISTENT);
+            case WebRequestRoute::currentFrame: {
+                auto line = options_.currentLine ? options_.currentLine() : std::nullopt;
+                if (!line) return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "No frame yet\n");
+                return answer(connection, MHD_HTTP_OK, *line, "application/json", MHD_RESPMEM_MUST_COPY);
+            }
+            case WebRequestRoute::frameStream: return openStream(connection);
+            case WebRequestRoute::frameStreamHead:
+                return answer(connection, MHD_HTTP_OK, {}, "text/event-stream", MHD_RESPMEM_PERSISTENT);
+            case WebRequestRoute::notFound: return answerText(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+            case WebRequestRoute::methodNotAllowed:
+                return answerText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", webAllowedMethods);
+        }
+        return MHD_NO;
+    }
+
+    // Hands the browser to the host as a new peer; a peer the host turns away
+    // (it holds its most already) is told so at once.
+    MHD_Result openStream(MHD_Connection* connection) {
+        auto viewer = std::make_shared<WebViewer>(loop_, connection, [this] { runSoon(); });
+        if (auto handler = connectionHandler_) handler(viewer);
+        if (viewer->isCancelled() || !viewer->isStarted()) {
+            return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Too many viewers\n");
+        }
+        auto* holder = new std::shared_ptr<WebViewer>(viewer);
+        MHD_Response* response = MHD_create_response_from_callback(
+            MHD_SIZE_UNKNOWN, 4096,
+            [](void* held, std::uint64_t /*position*/, char* buffer, std::size_t maximum) -> ssize_t {
+                return (*static_cast<std::shared_ptr<WebViewer>*>(held))->read(buffer, maximum);
+            },
+            holder,
+            [](void* held) {
+                auto* owned = static_cast<std::shared_ptr<WebViewer>*>(held);
+                (*owned)->responseEnded();
+                delete owned;  // NOLINT(cppcoreguidelines-owning-memory): the server's hold, taken above
+            });
+        if (!response) {
+            delete holder;  // NOLINT(cppcoreguidelines-owning-memory)
+            viewer->responseEnded();
+            return MHD_NO;
+        }
+        addCommonHeaders(response);
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+        viewer->startResponding();
+        viewers_.erase(
+            std::remove_if(viewers_.begin(), viewers_.end(), [](const auto& weak) { return weak.expired(); }),
+            viewers_.end());
+        viewers_.push_back(viewer);
+        const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    void onAdvertisement(const ServiceAdvertiser::Event& event) {
+        if (cancelled_ || failed_) return;
+        if (event.kind == ServiceAdvertiser::Event::Kind::registered) {
+            deliverState(State{State::Kind::ready, {}});
+        } else {
+            fail(event.error);
+        }
+    }
+
+    void fail(std::string error) {
+        if (failed_) return;
+        failed_ = true;
+        stopServer();
+        deliverState(State::failed(std::move(error)));
+    }
+
+    void deliverState(State state) {
+        loop_.post([weak = weak_from_this(), state = std::move(state)] {
+            auto self = weak.lock();
+            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
+            if (auto handler = self->stateHandler_) handler(state);
+        });
+    }
+
+    MainLoop& loop_;
+    std::shared_ptr<ServiceAdvertiser> advertiser_;
+    ListeningSocket socket_;
+    WebViewerTransport::Options options_;
+    std::optional<MobileMeterService> service_;
+    ConnectionHandler connectionHandler_;
+    StateHandler stateHandler_;
+    MHD_Daemon* daemon_ = nullptr;
+    Cancellable events_;
+    Cancellable deadline_;
+    Cancellable advertisement_;
+    std::set<MHD_Connection*> unanswered_;
+    std::vector<std::weak_ptr<WebViewer>> viewers_;
+    bool runPending_ = false;
+    bool started_ = false;
+    bool cancelled_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+WebViewerTransport::WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, Options options)
+    : loop_(loop), advertiser_(std::move(advertiser)), options_(std::move(options)) {}
+
+MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
+    const std::uint16_t preferred = options_.preferredPort ? options_.preferredPort() : 0;
+    auto bound = bindListeningSocket(options_.bindAddress, preferred);
+    if (auto* error = std::get_if<ListeningSocketError>(&bound); error && error->addressInUse && preferred != 0) {
+        // Someone else holds the usual port: any free one will do.
+        bound = bindListeningSocket(options_.bindAddress, 0);
+    }
+    if (auto* error = std::get_if<ListeningSocketError>(&bound)) return error->text;
+    const auto socket = std::get<ListeningSocket>(bound);
+    if (options_.portBound) options_.portBound(socket.port);
+    return std::shared_ptr<MobileMeterListener>(
+        std::make_shared<WebViewerListener>(loop_, advertiser_, socket, options_));
+}
+
+}  // namespace peakwell

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/mobile/mobile_meter_transport.hpp"
+#include "core/mobile/service_advertiser.hpp"
+#include "core/platform/main_loop.hpp"
+
+namespace peakwell {
+
+// The meter page's HTTP server (libmicrohttpd), as a transport for a second
+// mobile meter host: each browser that opens GET /frames is one peer
+// connection, so browsers get the same lines, heartbeat, peer limit and
+// stall rule as the companion apps. Beside the stream it serves the page
+// itself (GET /) and the newest frame once (GET /frame).
+//
+// The server runs on the main loop: libmicrohttpd keeps its sockets in one
+// epoll set whose descriptor the loop watches, and its deadlines are loop
+// timers, so every callback runs on the main thread like the rest of the
+// host and nothing needs a lock.
+//
+// Listeners are advertised as "_http._tcp". A listener binds the preferred
+// port, or one the system chooses when someone else holds it.
+class WebViewerTransport final : public MobileMeterTransport {
+public:
+    struct Options {
+        // A numeric IPv4 or IPv6 address to listen on; empty: every interface.
+        std::string bindAddress;
+        // The port to try first (0: one the system chooses), asked at every
+        // new listener, and where the port actually bound is reported.
+        std::function<std::uint16_t()> preferredPort;
+        std::function<void(std::uint16_t)> portBound;
+        // The newest frame line, for GET /frame.
+        std::function<std::optional<std::string>()> currentLine;
+        // Connections whose request has not fully arrived yet; more are
+        // refused at accept.
+        std::size_t maximumUnansweredConnections = 4;
+        // A request must arrive whole within this time (and an answer that
+        // does not move for as long ends too).
+        unsigned requestTimeoutSeconds = 5;
+        // Memory per connection: request line and headers must fit in about
+        // half of it, else the request is refused (431) or closed.
+        std::size_t connectionMemoryBytes = 16 * 1024;
+        // SO_SNDBUF for accepted sockets; 0 keeps the system's choice.
+        int peerSendBufferBytes = 0;
+    };
+
+    // The most browsers a page server holds at once (the host's own limit
+    // decides who is refused; this only sizes the server's connection table).
+    static constexpr std::size_t maximumViewers = 8;
+
+    WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, Options options);
+
+    ListenerResult makeListener() override;
+    std::string serviceType() const override { return "_http._tcp"; }
+
+private:
+    MainLoop& loop_;
+    std::shared_ptr<ServiceAdvertiser> advertiser_;
+    Options options_;
+};
+
+}  // namespace peakwell

@@ -1,0 +1,426 @@
+// The meter page's server on real sockets over loopback: a sharing host on
+// the web transport, with plain TCP clients speaking HTTP. No advertiser, so
+// no daemon is needed.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/mobile/mobile_meter_host.hpp"
+#include "core/platform/poll_main_loop.hpp"
+#include "core/platform/settings_store.hpp"
+#include "core/web/web_viewer_transport.hpp"
+
+namespace peakwell {
+namespace {
+
+constexpr double patience = 10.0;
+
+// A browser stand-in: one TCP connection that writes a request and collects
+// whatever comes back, on the test's loop.
+class TestClient {
+public:
+    TestClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0) : loop_(loop) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBufferBytes > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ~TestClient() { close(); }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    void write(const std::string& text) {
+        EXPECT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    }
+    // Writes as much as the server takes, until it closes.
+    void writeWhileOpen(const std::string& text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const ssize_t put = ::send(fd_, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (put > 0) {
+                at += static_cast<std::size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                loop_.runFor(0.01);
+            } else {
+                return;
+            }
+        }
+    }
+    void request(const std::string& method, const std::string& path) {
+        write(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    void startReading() {
+        watch_ = loop_.watchReadable(fd_, [this] { readAvailable(); });
+    }
+    void close() {
+        watch_.cancel();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    // The status code of the answer, 0 before its first line.
+    int status() const {
+        if (received.rfind("HTTP/1.1 ", 0) != 0 || received.size() < 12) return 0;
+        return std::stoi(received.substr(9, 3));
+    }
+    bool hasHeader(const std::string& line) const { return head().find("\r\n" + line + "\r\n") != std::string::npos; }
+    std::string head() const { return received.substr(0, received.find("\r\n\r\n") + 2); }
+    // The body, with a chunked one put together.
+    std::string body() const {
+        const auto end = received.find("\r\n\r\n");
+        if (end == std::string::npos) return {};
+        std::string rest = received.substr(end + 4);
+        if (!hasHeader("Transfer-Encoding: chunked")) return rest;
+        std::string joined;
+        std::size_t at = 0;
+        for (;;) {
+            const auto sizeEnd = rest.find("\r\n", at);
+            if (sizeEnd == std::string::npos) break;
+            const auto size = std::stoul(rest.substr(at, sizeEnd - at), nullptr, 16);
+            if (size == 0 || sizeEnd + 2 + size > rest.size()) break;
+            joined += rest.substr(sizeEnd + 2, size);
+            at = sizeEnd + 2 + size + 2;
+        }
+        return joined;
+    }
+    // The data of every complete server-sent event so far.
+    std::vector<std::string> events() const {
+        std::vector<std::string> found;
+        const std::string text = body();
+        std::size_t at = 0;
+        while ((at = text.find("data: ", at)) != std::string::npos) {
+            const auto end = text.find("\n\n", at);
+            if (end == std::string::npos) break;
+            found.push_back(text.substr(at + 6, end - at - 6));
+            at = end + 2;
+        }
+        return found;
+    }
+
+    std::string received;
+    bool ended = false;
+
+private:
+    void readAvailable() {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                received.append(chunk, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (got < 0 && errno == EINTR) continue;
+            ended = true;
+            watch_.cancel();
+            return;
+        }
+    }
+
+    PollMainLoop& loop_;
+    int fd_ = -1;
+    Cancellable watch_;
+};
+
+std::size_t openDescriptorCount() {
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr) ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+MobileMeterFrame frameNamed(const std::string& name) {
+    std::vector<MobileMeterChannel> channels;
+    for (int number = 1; number <= 24; ++number) channels.push_back(MobileMeterChannel{number, -30.5, -12.25, -3.5});
+    return MobileMeterFrame(
+        {MobileMeterGroup{MobileMeterKind::input, channels}, MobileMeterGroup{MobileMeterKind::output, channels}},
+        name);
+}
+
+std::string withoutStreamTime(const std::string& line) { return line.substr(0, line.find(",\"streamTime\":")); }
+
+class WebViewerServerTest : public ::testing::Test {
+protected:
+    void startServer(WebViewerTransport::Options options = {}) {
+        options.bindAddress = "127.0.0.1";
+        options.currentLine = [this] { return frame.encodedLine(1.5); };
+        auto transport = std::make_shared<WebViewerTransport>(loop, nullptr, options);
+        host = MobileMeterHost::create(
+            loop, settings, transport, [this] { return frame; }, {},
+            [this](const std::string& line) { logLines.push_back(line); });
+        host->toggle();
+        ASSERT_TRUE(host->listeningPort());
+        port = *host->listeningPort();
+    }
+
+    bool waitFor(const std::function<bool()>& condition, double seconds = patience) {
+        return loop.runUntil(condition, seconds);
+    }
+
+    std::unique_ptr<TestClient> get(const std::string& path, const std::string& method = "GET") {
+        auto client = std::make_unique<TestClient>(loop, port);
+        client->startReading();
+        client->request(method, path);
+        return client;
+    }
+
+    std::unique_ptr<TestClient> viewerWithEvents(std::size_t count) {
+        auto viewer = get("/frames");
+        EXPECT_TRUE(waitFor([&] { return viewer->events().size() >= count; })) << viewer->received;
+        return viewer;
+    }
+
+    void TearDown() override { EXPECT_TRUE(logLines.empty()) << logLines.front(); }
+
+    PollMainLoop loop;
+    SettingsStore settings;
+    MobileMeterFrame frame = frameNamed("steady");
+    std::shared_ptr<MobileMeterHost> host;
+    std::uint16_t port = 0;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(WebViewerServerTest, AnswersEachPathAndMethod) {
+    startServer();
+    struct Case {
+        std::string method;
+        std::string path;
+        int status;
+        std::string header;
+        std::string bodyPart;  // empty: the body must be empty
+    };
+    const std::vector<Case> cases{
+        {"GET", "/", 200, "Content-Type: text/html; charset=utf-8", "<canvas"},
+        {"HEAD", "/", 200, "Content-Type: text/html; charset=utf-8", ""},
+        {"GET", "/frame", 200, "Content-Type: application/json", "\"deviceName\":\"steady\",\"streamTime\":1.5}\n"},
+        {"HEAD", "/frames", 200, "Content-Type: text/event-stream", ""},
+        {"GET", "/index.html", 404, "Content-Type: text/plain; charset=utf-8", "Not found"},
+        {"GET", "/../../etc/passwd", 404, "Connection: close", "Not found"},
+        {"POST", "/", 405, "Allow: GET, HEAD", "Method not allowed"},
+        {"DELETE", "/frames", 405, "Allow: GET, HEAD", "Method not allowed"},
+        {"OPTIONS", "/frame", 405, "Allow: GET, HEAD", "Method not allowed"},
+    };
+    for (const auto& c : cases) {
+        auto client = get(c.path, c.method);
+        ASSERT_TRUE(waitFor([&] { return client->ended; })) << c.method << " " << c.path;
+        EXPECT_EQ(client->status(), c.status) << c.method << " " << c.path;
+        EXPECT_TRUE(client->hasHeader(c.header)) << c.method << " " << c.path << "\n" << client->head();
+        if (c.bodyPart.empty()) {
+            EXPECT_EQ(client->body(), "") << c.method << " " << c.path;
+        } else {
+            EXPECT_NE(client->body().find(c.bodyPart), std::string::npos) << c.method << " " << c.path;
+        }
+    }
+    EXPECT_EQ(host->peerCount(), 0U);
+}
+
+TEST_F(WebViewerServerTest, TakesThePreferredPortOrAFreeOneWhenItIsHeld) {
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t held = ntohs(address.sin_port);
+
+    std::vector<std::uint16_t> bound;
+    WebViewerTransport::Options options;
+    options.preferredPort = [held] { return held; };
+    options.portBound = [&bound](std::uint16_t port) { bound.push_back(port); };
+    startServer(options);
+    EXPECT_NE(port, held);
+    EXPECT_EQ(bound, std::vector<std::uint16_t>{port});
+    const std::uint16_t fallback = port;
+
+    // Switched off and on with the port free: the preferred one is taken.
+    ::close(holder);
+    host->toggle();
+    host->toggle();
+    ASSERT_TRUE(host->listeningPort());
+    EXPECT_EQ(*host->listeningPort(), held);
+    EXPECT_EQ(bound, (std::vector<std::uint16_t>{fallback, held}));
+}
+
+TEST_F(WebViewerServerTest, StreamsTheCompanionsLinesWithTheirHeartbeat) {
+    startServer();
+    auto viewer = viewerWithEvents(1);
+    EXPECT_EQ(viewer->status(), 200);
+    EXPECT_TRUE(viewer->hasHeader("Content-Type: text/event-stream"));
+    EXPECT_EQ(viewer->body().rfind("retry: 1000\ndata: {", 0), 0U) << viewer->body();
+    const auto first = viewer->events().front();
+    EXPECT_EQ(withoutStreamTime(first), withoutStreamTime(*frame.encodedLine(0)));
+
+    // Unchanged: the heartbeat repeats it, differing only in its stream time.
+    ASSERT_TRUE(waitFor([&] { return viewer->events().size() >= 2; }));
+    EXPECT_EQ(withoutStreamTime(viewer->events()[1]), withoutStreamTime(first));
+    EXPECT_NE(viewer->events()[1], first);
+
+    // A change goes out at once.
+    frame = frameNamed("changed");
+    host->meterStateDidChange();
+    ASSERT_TRUE(waitFor([&] { return viewer->events().back().find("\"changed\"") != std::string::npos; }, 0.5));
+}
+
+TEST_F(WebViewerServerTest, EightViewersAreServedAndANinthIsRefusedUntilOneLeaves) {
+    startServer();
+    std::vector<std::unique_ptr<TestClient>> viewers;
+    for (int i = 0; i < 8; ++i) viewers.push_back(viewerWithEvents(1));
+    auto ninth = get("/frames");
+    ASSERT_TRUE(waitFor([&] { return ninth->ended; }));
+    EXPECT_EQ(ninth->status(), 503);
+    EXPECT_EQ(host->peerCount(), 8U);
+
+    frame = frameNamed("after");
+    host->meterStateDidChange();
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& viewer : viewers) {
+            if (viewer->events().back().find("\"after\"") == std::string::npos) return false;
+        }
+        return true;
+    }));
+
+    viewers.front()->close();
+    ASSERT_TRUE(waitFor([&] { return host->peerCount() == 7; }));
+    auto next = viewerWithEvents(1);
+    EXPECT_EQ(next->status(), 200);
+}
+
+TEST_F(WebViewerServerTest, AStalledViewerIsDroppedWhileTheOthersKeepTheirFrames) {
+    WebViewerTransport::Options options;
+    options.peerSendBufferBytes = 4096;
+    startServer(options);
+    auto steady = viewerWithEvents(1);
+    // Asks for the stream, then never reads again.
+    auto stalled = std::make_unique<TestClient>(loop, port, 4096);
+    stalled->request("GET", "/frames");
+    ASSERT_TRUE(waitFor([&] { return host->readyPeerCount() == 2; }));
+
+    int change = 0;
+    const double started = loop.now();
+    auto changes = loop.repeatEvery(0.02, [&] {
+        frame = frameNamed("change" + std::to_string(++change));
+        host->meterStateDidChange();
+    });
+    ASSERT_TRUE(waitFor([&] { return host->peerCount() == 1; }));
+    const double dropped = loop.now() - started;
+    EXPECT_GE(dropped, MobileMeterHost::stalledSendSeconds);
+    EXPECT_LT(dropped, MobileMeterHost::stalledSendSeconds + 3.0);
+    // Its connection is closed, not just forgotten.
+    stalled->startReading();
+    EXPECT_TRUE(waitFor([&] { return stalled->ended; }, 1.0));
+
+    // The other one still gets every change.
+    const auto seen = steady->events().size();
+    EXPECT_TRUE(waitFor([&] { return steady->events().size() > seen + 10; }));
+    EXPECT_FALSE(steady->ended);
+}
+
+TEST_F(WebViewerServerTest, ThreeHundredViewersComingAndGoingLeaveNoDescriptorOpen) {
+    startServer();
+    // One of everything first, so that lazily opened descriptors count in both.
+    get("/frames")->close();
+    ASSERT_TRUE(waitFor([&] { return host->peerCount() == 0; }));
+    const auto before = openDescriptorCount();
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        auto viewer = viewerWithEvents(1);
+        viewer->close();
+        ASSERT_TRUE(waitFor([&] { return host->peerCount() == 0; })) << cycle;
+    }
+    loop.runFor(0.1);
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST_F(WebViewerServerTest, OverlongRequestsAreRefused) {
+    startServer();
+    struct Case {
+        std::string name;
+        std::string request;
+        int status;  // or the connection just closes
+    };
+    const std::vector<Case> cases{
+        {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"one header", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(20000, 'b') + "\r\n\r\n", 431},
+        {"many headers",
+         [] {
+             std::string text = "GET / HTTP/1.1\r\nHost: x\r\n";
+             for (int i = 0; i < 800; ++i) text += "X-" + std::to_string(i) + ": abcdefghijklmnop\r\n";
+             return text + "\r\n";
+         }(),
+         431},
+    };
+    for (const auto& c : cases) {
+        auto client = std::make_unique<TestClient>(loop, port);
+        client->startReading();
+        // The server may answer and close while the request is still coming.
+        client->writeWhileOpen(c.request);
+        ASSERT_TRUE(waitFor([&] { return client->ended; })) << c.name;
+        const int status = client->status();
+        EXPECT_TRUE(status == c.status || status == 0) << c.name << ": " << client->head();
+        EXPECT_EQ(client->body().find("aaaa"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(WebViewerServerTest, ASlowRequestIsClosedAfterTheTimeout) {
+    WebViewerTransport::Options options;
+    options.requestTimeoutSeconds = 1;
+    startServer(options);
+    auto slow = std::make_unique<TestClient>(loop, port);
+    slow->startReading();
+    slow->write("GET /frame HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    const double started = loop.now();
+    ASSERT_TRUE(waitFor([&] { return slow->ended; }));
+    EXPECT_GE(loop.now() - started, 0.9);
+    EXPECT_LT(loop.now() - started, 3.0);
+    EXPECT_EQ(slow->status(), 0);
+}
+
+TEST_F(WebViewerServerTest, OnlyAFewConnectionsMayBeWaitingForTheirRequest) {
+    WebViewerTransport::Options options;
+    options.maximumUnansweredConnections = 3;
+    startServer(options);
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(loop, port));
+        waiting.back()->startReading();
+        waiting.back()->write("GET / HTTP/1.1\r\n");
+        loop.runFor(0.05);
+    }
+    auto refused = std::make_unique<TestClient>(loop, port);
+    refused->startReading();
+    ASSERT_TRUE(waitFor([&] { return refused->ended; }, 2.0));
+    EXPECT_EQ(refused->received, "");
+    for (const auto& client : waiting) EXPECT_FALSE(client->ended);
+
+    // Once one of them has its answer, a new connection is taken again.
+    waiting.front()->write("Host: x\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return waiting.front()->ended; }));
+    EXPECT_EQ(waiting.front()->status(), 200);
+    auto next = get("/frame");
+    ASSERT_TRUE(waitFor([&] { return next->ended; }));
+    EXPECT_EQ(next->status(), 200);
+}
+
+}  // namespace
+}  // namespace peakwell
