@@ -93,7 +93,7 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
     // The licence the metadata names is the one LICENSE states, installed
     // where a Debian system looks for it.
     EXPECT_EQ(match[1].str(), "MIT");
-    const std::string licence = readText(fs::path(PEAKWELL_SOURCE_DIR) / "LICENSE");
+    const std::string licence = readText(fs::path(testing::sourceFolder()) / "LICENSE");
     EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2026 the Peakwell developers\n", 0), 0u);
     EXPECT_EQ(readText(tree / "share/doc/peakwell/copyright"), licence);
 
