@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/platform/geometry_text.hpp"
 
@@ -351,20 +352,24 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         return EventRoute::handled;
     }
 
-    if (type == Type::keyDown && !event.isRepeat) closeShortcutHeld_ = false;
+    // Another key pressed meanwhile cancels a shortcut; a modifier does not.
+    if (type == Type::keyDown && !event.charactersIgnoringModifiers.empty()) pendingShortcut_.clear();
     if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command) {
         const std::string key = lowercased(event.charactersIgnoringModifiers);
+        if (key == "q" || key == "w") {
+            // Repeats while the keys are held change nothing.
+            pendingShortcut_ = key;
+            return EventRoute::handled;
+        }
+    }
+    if (type == Type::keyUp && !pendingShortcut_.empty() && (event.modifierFlags & WindowEvent::shortcutMask) == 0) {
+        const std::string key = std::exchange(pendingShortcut_, {});
         if (key == "q") {
             if (terminateApplication) terminateApplication();
-            return EventRoute::handled;
-        }
-        if (key == "w") {
-            // A held shortcut closes once.
-            if (event.isRepeat && closeShortcutHeld_) return EventRoute::handled;
-            closeShortcutHeld_ = true;
+        } else {
             surface_.close();
-            return EventRoute::handled;
         }
+        return EventRoute::handled;
     }
     return EventRoute::passOn;
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/platform/geometry.hpp"
@@ -122,11 +123,13 @@ private:
     SettingsStore& defaults_;
     std::optional<SizeLimits> panelSizeLimits_;
     std::optional<WindowDrag> windowDrag_;
-    // The close shortcut hid the window and no key went down afresh since:
-    // its key may still be held (or stuck, when a tool sent the release
-    // elsewhere), and the presses the keyboard repeats must not hide the
-    // window again each time it comes back.
-    bool closeShortcutHeld_ = false;
+    // The shortcut ("w" or "q") whose keys are down: it acts once they are
+    // all let go. Acting on the press would take the window (and with it the
+    // keyboard focus) away while the keys are still down: their release then
+    // reaches another window, and a tool that sends each key event to the
+    // window that has the focus leaves them held in the display server,
+    // repeating the shortcut into the window each time it comes back.
+    std::string pendingShortcut_;
     // Sizes the program asked for whose report may still come, oldest first.
     std::deque<Size> requestedSizes_;
     // The size the window had at its last report.

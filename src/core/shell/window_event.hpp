@@ -19,6 +19,8 @@ struct WindowEvent {
         rightMouseUp = 4,
         leftMouseDragged = 6,
         keyDown = 10,
+        // A key let go; its modifier flags are those still held after it.
+        keyUp = 12,
         // The keyboard's context-menu key (or Shift+F10): the context menu
         // without a pointer to open it at.
         contextMenuKey = 11,
@@ -39,8 +41,6 @@ struct WindowEvent {
     int clickCount = 1;
     // Key events: the characters of the key without modifiers applied.
     std::string charactersIgnoringModifiers;
-    // Key events: a press the keyboard repeats while the key is held.
-    bool isRepeat = false;
 
     bool controlHeld() const { return (modifierFlags & control) != 0; }
 };

@@ -30,6 +30,18 @@ std::string charactersIgnoringModifiers(const QKeyEvent& event) {
     return event.text().toLower().toStdString();
 }
 
+// The modifier a key is, if it is one: the modifiers a release reports
+// still include the key being let go.
+Qt::KeyboardModifiers releasedModifier(int key) {
+    switch (key) {
+        case Qt::Key_Control: return Qt::ControlModifier;
+        case Qt::Key_Shift: return Qt::ShiftModifier;
+        case Qt::Key_Alt: return Qt::AltModifier;
+        case Qt::Key_Meta: return Qt::MetaModifier;
+        default: return Qt::NoModifier;
+    }
+}
+
 bool isWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace
@@ -96,7 +108,14 @@ std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, c
             result.type = menuKey ? WindowEvent::Type::contextMenuKey : WindowEvent::Type::keyDown;
             result.modifierFlags = modifierFlags(key.modifiers());
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
-            result.isRepeat = key.isAutoRepeat();
+            return result;
+        }
+        case QEvent::KeyRelease: {
+            const auto& key = static_cast<const QKeyEvent&>(event);
+            if (key.isAutoRepeat()) return std::nullopt;
+            result.type = WindowEvent::Type::keyUp;
+            result.modifierFlags = modifierFlags(key.modifiers() & ~releasedModifier(key.key()));
+            result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
             return result;
         }
         default: return std::nullopt;
@@ -154,6 +173,11 @@ bool MeterWindowWidget::eventFilter(QObject* watched, QEvent* event) {
         default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MeterWindowWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (route(event)) return;
+    QWidget::keyReleaseEvent(event);
 }
 
 void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {

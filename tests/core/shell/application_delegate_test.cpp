@@ -248,9 +248,15 @@ TEST_F(ApplicationDelegateTest, EveryWayOfHidingTheWindowSavesItsFrameAndEveryWa
     closeShortcut.type = WindowEvent::Type::keyDown;
     closeShortcut.modifierFlags = WindowEvent::command;
     closeShortcut.charactersIgnoringModifiers = "w";
+    WindowEvent shortcutLetGo;
+    shortcutLetGo.type = WindowEvent::Type::keyUp;
 
     const std::vector<std::pair<const char*, std::function<void()>>> hides{
-        {"the close shortcut", [&] { window.sendEvent(closeShortcut); }},
+        {"the close shortcut",
+         [&] {
+             window.sendEvent(closeShortcut);
+             window.sendEvent(shortcutLetGo);
+         }},
         {"the window menu's Close Window", [&] { delegate->closeWindow(); }},
         {"the tray's Show Viewer", [&] { callbacks.toggleViewer(); }},
     };

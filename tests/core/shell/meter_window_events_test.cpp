@@ -199,66 +199,81 @@ TEST_F(MeterWindowEventsTest, AMoveInHorizontalMaximumModeTakesTheMaximumInsideT
     EXPECT_TRUE(surface.frameCalls.empty());
 }
 
-TEST_F(MeterWindowEventsTest, CommandQQuitsCommandWClosesAndOtherKeysPassOn) {
+// The shortcuts act once their keys are all let go: hiding the window on
+// the press would send the releases elsewhere.
+TEST_F(MeterWindowEventsTest, CommandQQuitsCommandWClosesWhenTheKeysAreLetGoAndOtherKeysPassOn) {
     const std::uint32_t command = WindowEvent::command;
+    const auto up = [](std::string characters, std::uint32_t stillHeld) {
+        WindowEvent event = key(std::move(characters), stillHeld);
+        event.type = Type::keyUp;
+        return event;
+    };
     struct Case {
-        WindowEvent event;
-        EventRoute route;
+        const char* name;
+        std::vector<WindowEvent> events;
+        std::vector<EventRoute> routes;
         int terminations;
         int closes;
     };
     const std::vector<Case> cases{
-        {key("q", command), EventRoute::handled, 1, 0},
-        {key("Q", command), EventRoute::handled, 1, 0},
-        {key("w", command), EventRoute::handled, 0, 1},
-        {key("w", command | 0x10000), EventRoute::handled, 0, 1},  // a flag outside the four modifiers
-        {key("w", command | WindowEvent::shift), EventRoute::passOn, 0, 0},
-        {key("w", command | WindowEvent::option), EventRoute::passOn, 0, 0},
-        {key("q", WindowEvent::control), EventRoute::passOn, 0, 0},
-        {key("w", 0), EventRoute::passOn, 0, 0},
-        {key("e", command), EventRoute::passOn, 0, 0},
-        {key("qq", command), EventRoute::passOn, 0, 0},
+        {"Ctrl+Q",
+         {key("q", command), up("q", command), up("", 0)},
+         {EventRoute::handled, EventRoute::passOn, EventRoute::handled},
+         1,
+         0},
+        {"Ctrl+Shift+q reads as Q", {key("Q", command), up("", 0)}, {EventRoute::handled, EventRoute::handled}, 1, 0},
+        {"Ctrl+W, w let go first",
+         {key("w", command), up("w", command), up("", 0)},
+         {EventRoute::handled, EventRoute::passOn, EventRoute::handled},
+         0,
+         1},
+        {"Ctrl+W, Ctrl let go first",
+         {key("w", command), up("", 0), up("w", 0)},
+         {EventRoute::handled, EventRoute::handled, EventRoute::passOn},
+         0,
+         1},
+        {"held: the repeats act once",
+         {key("w", command), key("w", command), key("w", command), up("", 0)},
+         {EventRoute::handled, EventRoute::handled, EventRoute::handled, EventRoute::handled},
+         0,
+         1},
+        {"a flag outside the four modifiers",
+         {key("w", command | 0x10000), up("", 0)},
+         {EventRoute::handled, EventRoute::handled},
+         0,
+         1},
+        {"another key pressed meanwhile cancels",
+         {key("w", command), key("e", command), up("", 0)},
+         {EventRoute::handled, EventRoute::passOn, EventRoute::passOn},
+         0,
+         0},
+        {"a release alone does nothing", {up("w", 0)}, {EventRoute::passOn}, 0, 0},
+        {"Ctrl+Shift+W",
+         {key("w", command | WindowEvent::shift), up("", 0)},
+         {EventRoute::passOn, EventRoute::passOn},
+         0,
+         0},
+        {"Ctrl+Alt+W",
+         {key("w", command | WindowEvent::option), up("", 0)},
+         {EventRoute::passOn, EventRoute::passOn},
+         0,
+         0},
+        {"Meta+Q", {key("q", WindowEvent::control), up("", 0)}, {EventRoute::passOn, EventRoute::passOn}, 0, 0},
+        {"w alone", {key("w", 0), up("w", 0)}, {EventRoute::passOn, EventRoute::passOn}, 0, 0},
+        {"Ctrl+E", {key("e", command), up("", 0)}, {EventRoute::passOn, EventRoute::passOn}, 0, 0},
+        {"two characters", {key("qq", command), up("", 0)}, {EventRoute::passOn, EventRoute::passOn}, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.event.charactersIgnoringModifiers + " " + std::to_string(c.event.modifierFlags));
+        SCOPED_TRACE(c.name);
         terminations = 0;
         surface.closeCalls = 0;
-        EXPECT_EQ(window.sendEvent(c.event), c.route);
+        std::vector<EventRoute> routes;
+        for (const auto& event : c.events) routes.push_back(window.sendEvent(event));
+        EXPECT_EQ(routes, c.routes);
         EXPECT_EQ(terminations, c.terminations);
         EXPECT_EQ(surface.closeCalls, c.closes);
     }
     EXPECT_EQ(window.sendEvent(mouse(Type::other, middle)), EventRoute::passOn);
-}
-
-// A held close shortcut repeats; while it is held (or stuck down, when a
-// tool pressed it here and released it elsewhere) the window that comes back
-// must stay. A fresh press closes again.
-TEST_F(MeterWindowEventsTest, AHeldCloseShortcutClosesOnceAndAFreshPressClosesAgain) {
-    const auto press = [](bool repeat) {
-        WindowEvent event = key("w", WindowEvent::command);
-        event.isRepeat = repeat;
-        return event;
-    };
-    struct Step {
-        const char* what;
-        WindowEvent event;
-        int closes;  // in all, after this step
-    };
-    const std::vector<Step> steps{
-        {"a repeat with no press seen here still closes", press(true), 1},
-        {"its next repeats do not", press(true), 1},
-        {"nor the one after the window came back", press(true), 1},
-        {"another key pressed afresh ends the hold", key("a", 0), 1},
-        {"so a repeat closes again", press(true), 2},
-        {"a fresh press closes", press(false), 3},
-        {"and its repeats do not", press(true), 3},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        EXPECT_EQ(window.sendEvent(step.event),
-                  step.event.charactersIgnoringModifiers == "w" ? EventRoute::handled : EventRoute::passOn);
-        EXPECT_EQ(surface.closeCalls, step.closes);
-    }
 }
 
 }  // namespace
