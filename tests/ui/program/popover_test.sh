@@ -5,6 +5,8 @@
 # a row opens its page, passing over one does not; choosing 1–8 selects 8
 # playback channels and closes it; Escape closes it; visibility rows toggle
 # a group and leave it open; "Always on Top" toggles pinning and closes it.
+# It opens beside the click, its middle level with it, the shown page's row
+# highlighted; a click outside it closes it.
 source "$PEAKWELL_SOURCE_DIR/tests/ui/program/lib_desktop.bash"
 desktop_enter
 bin=$PEAKWELL_BIN_DIR
@@ -54,9 +56,25 @@ hover_row() {  # y in the popover's left column
     xdotool mousemove $((popover_x + 100)) $((popover_y + $1))
 }
 
+# Brightness (0 … 255) of the popover's left column beside a row's title,
+# where only the row's highlight can be (y from the popover's top).
+row_background() {  # y
+    convert "$SANDBOX_DIR/popover.png" -crop 8x8+160+$(($1 - 4)) +repage -colorspace gray \
+        -format '%[fx:int(255*mean)]' info:
+}
+
 # Over the playback meters: the middle third of the side-by-side window.
-open_popover $((meter_x + meter_width / 2)) $((meter_y + 60))
+click_x=$((meter_x + meter_width / 2)) click_y=$((meter_y + 60))
+open_popover "$click_x" "$click_y"
 keep_screenshot "$popover" playback-page
+echo "clicked at $click_x,$click_y; popover at $popover_x,$popover_y"
+[ "$popover_x" = $((click_x + 1)) ] && [ "$popover_y" = $((click_y - ${popover_size#*x} / 2)) ] ||
+    fail "the popover is not beside the click with its middle level with it"
+window_shot "$popover" "$SANDBOX_DIR/popover.png"
+input_row=$(row_background 53) playback_row=$(row_background 77) output_row=$(row_background 101)
+echo "left column beside the titles: input $input_row, playback $playback_row, output $output_row"
+[ "$playback_row" -ge $((input_row + 12)) ] && [ "$playback_row" -ge $((output_row + 12)) ] ||
+    fail "the playback row is not the highlighted one"
 playback_check=$(check_mark_y)
 echo "playback page: check mark at y $playback_check"
 [ -n "$playback_check" ] || fail "no checked row on the playback page"
@@ -87,6 +105,12 @@ grep -q '"channels.Playback": 8' "$SETTINGS_FILE" || fail "8 playback channels w
 open_popover $((meter_x + meter_width / 2)) $((meter_y + 60))
 xdotool key Escape
 wait_until lacks_program_window_sized "$popover_size" || fail "Escape did not close the popover"
+
+# A click outside it, on the desktop, closes it and nothing else.
+open_popover $((meter_x + meter_width / 2)) $((meter_y + 60))
+xdotool mousemove 5 790 click 1
+wait_until lacks_program_window_sized "$popover_size" || fail "a click outside did not close the popover"
+meter_window_shown || fail "the click outside the popover hid the window"
 
 # "View Channels": its rows toggle a group and the popover stays.
 open_popover $((meter_x + 40)) $((meter_y + 60))
