@@ -37,7 +37,8 @@ start_desktop() {
     [ -s "$number_file" ] || fail "Xvfb did not start"
     export DISPLAY=":$(tr -d '\n' <"$number_file")"
     trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-    SANDBOX_PIDS+=("$!")
+    TRAY_PID=$!
+    SANDBOX_PIDS+=("$TRAY_PID")
 }
 
 start_mixer() {  # device name
@@ -72,10 +73,7 @@ JSON
 # VAR=value given); waits for its tray icon and, unless hidden was stored,
 # its meter window.
 start_program() {  # [VAR=value ...]
-    env "$@" XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" \
-        "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
-    PROGRAM_PID=$!
-    SANDBOX_PIDS+=("$PROGRAM_PID")
+    launch_program "$@"
     local _
     for _ in $(seq 100); do
         [ -n "$(tray_icon)" ] && { grep -q '"viewerWindowVisible": false' "$SETTINGS_FILE" || meter_window_shown; } &&
@@ -83,6 +81,19 @@ start_program() {  # [VAR=value ...]
         sleep 0.1
     done
     fail "no meter window and tray icon: $(cat "$SANDBOX_DIR/peakwell.log")"
+}
+
+# The same on a desktop without a tray: waits for the meter window only.
+start_program_without_tray() {  # [VAR=value ...]
+    launch_program "$@"
+    wait_until meter_window_shown || fail "no meter window: $(cat "$SANDBOX_DIR/peakwell.log")"
+}
+
+launch_program() {  # [VAR=value ...]
+    env "$@" XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" \
+        "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
+    PROGRAM_PID=$!
+    SANDBOX_PIDS+=("$PROGRAM_PID")
 }
 
 # Runs a second program with the same folders and waits for it to end; its status.
