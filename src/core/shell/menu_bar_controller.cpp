@@ -55,8 +55,9 @@ void MenuBarController::updateImage(const ReadingsMap& readings) {
     if (button_ == nullptr) return;
     if (!liveMode()) {
         displayedRow_.reset();
-        if (!showsIcon_) button_->showIcon();
-        showsIcon_ = true;
+        const IconLook look{button_->height(), button_->backingScale(), button_->appearance()};
+        if (shownIcon_ != look) button_->showIcon();
+        shownIcon_ = look;
         return;
     }
     const double height = MenuBarMeterRow::imageHeight(button_->height(), button_->statusBarThickness());
@@ -64,7 +65,7 @@ void MenuBarController::updateImage(const ReadingsMap& readings) {
     MenuBarMeterRow row(model_, readings, height, inset, button_->appearance());
     if (displayedRow_ && *displayedRow_ == row) return;
     displayedRow_ = std::move(row);
-    showsIcon_ = false;
+    shownIcon_.reset();
     button_->showMeterRow(*displayedRow_);
 }
 

@@ -28,7 +28,8 @@ namespace peakwell {
 // are shown; changes of selection, visible groups or screens redraw at
 // once on the next turn of the loop. A row equal to the one on display is
 // not drawn again; the icon forgets the displayed row, so returning to
-// live meters always draws.
+// live meters always draws. The icon is drawn again only when what it is
+// drawn for changed: the button's height, the scale or the look.
 //
 // Knows nothing of the window or the mobile host: the application hands
 // it callbacks for those. The toolkit's tray is the `button` and forwards
@@ -106,7 +107,14 @@ private:
     Callbacks callbacks_;
     Subject<Unit> screenChanges_;
     bool showsLiveMeters_;
-    bool showsIcon_ = false;
+    // What the icon on display was drawn for; none while meters show.
+    struct IconLook {
+        double height = 0;
+        std::optional<double> backingScale;
+        MenuBarAppearance appearance;
+        bool operator==(const IconLook&) const = default;
+    };
+    std::optional<IconLook> shownIcon_;
     std::optional<MenuBarMeterRow> displayedRow_;
     // Declared last: ends the subscriptions before the rest goes away.
     Observers observers_;

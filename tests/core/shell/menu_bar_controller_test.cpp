@@ -209,6 +209,42 @@ TEST_F(MenuBarControllerTest, ScreenChangesRedrawForTheButtonsNewScaleAndHeight)
     EXPECT_EQ(button.lastRow().height, 24);
 }
 
+// The icon is drawn once for a tray's size, scale and look, and again
+// whenever one of them changes (a tray that reports its size late, a
+// rescaled screen, another theme); an unchanged one is not drawn again.
+TEST_F(MenuBarControllerTest, TheIconIsDrawnAgainForANewSizeScaleOrLookOnly) {
+    defaults.setBool(MenuBarController::showsLiveMetersKey, false);
+    start();
+    ASSERT_TRUE(button.showsIcon());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool redraws;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"the tray's size", [this] { button.buttonHeight = 32; }, true},
+        {"the scale", [this] { button.scale = 2; }, true},
+        {"the look",
+         [this] {
+             button.look.labelColor = {1, 1, 1, 1};
+         },
+         true},
+        {"the same look again",
+         [this] {
+             button.look.labelColor = {1, 1, 1, 1};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        button.shown.clear();
+        c.change();
+        controller->screenParametersDidChange();
+        loop.runDue();
+        EXPECT_EQ(button.shown.size(), c.redraws ? 1u : 0u) << c.name;
+        if (c.redraws && !button.shown.empty()) EXPECT_TRUE(button.showsIcon()) << c.name;
+    }
+}
+
 TEST_F(MenuBarControllerTest, MenuStatesFollowTheCallbacksEachTimeItOpens) {
     struct Case {
         bool viewer, sharing, pinned, liveMeters;

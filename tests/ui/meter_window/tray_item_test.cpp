@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QGuiApplication>
@@ -92,10 +94,19 @@ TEST(TrayImageTest, IsTheCoresDrawingForTheTraysIconSize) {
 
     const QImage shown = session.screenshot(*icon, "tray-icon");
     ASSERT_EQ(shown.size(), QSize(pixels, pixels));
-    // The tray's background, where the drawing leaves the corner empty.
+    // The tray's background, at a pixel the drawing leaves empty.
+    std::optional<QPoint> empty;
+    for (int y = 0; y < pixels && !empty; ++y) {
+        for (int x = 0; x < pixels && !empty; ++x) {
+            const QPointF middle(x + 0.5, y + 0.5);
+            if (std::none_of(fills.begin(), fills.end(),
+                             [&](const FillRect& fill) { return ui::qtRect(fill.rect).contains(middle); }))
+                empty = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(empty) << "the drawing leaves no pixel of the tray's own";
     QImage reference(pixels, pixels, QImage::Format_RGB32);
-    for (const FillRect& fill : fills) ASSERT_FALSE(ui::qtRect(fill.rect).contains(QPointF(0.5, 0.5)));
-    reference.fill(shown.pixelColor(0, 0));
+    reference.fill(shown.pixelColor(*empty));
     {
         QPainter painter(&reference);
         for (const FillRect& fill : fills) {
