@@ -125,10 +125,7 @@ meters_green() {
     window=$(xdotool search --onlyvisible --name '^Peakwell$' | head -n 1)
     [ -n "$window" ] || return 1
     window_shot "$window" "$SANDBOX_DIR/window.png" || return 1
-    local greens
-    greens=$(convert "$SANDBOX_DIR/window.png" -fuzz 3% -fill white -opaque '#1cc75e' -fill black +opaque white \
-        -format '%[fx:int(mean*w*h)]' info:)
-    [ "$greens" -ge 20 ]
+    [ "$(image_colour_pixels "$SANDBOX_DIR/window.png" '#1cc75e' 3)" -ge 20 ]
 }
 
 wait_for_program_exit() {
@@ -200,8 +197,15 @@ window_shot() {  # window file
 # Pixels of a colour (fuzz 3 %) in a screenshot of a window.
 colour_pixels() {  # window colour
     window_shot "$1" "$SANDBOX_DIR/shot.png" || { echo 0; return; }
-    convert "$SANDBOX_DIR/shot.png" -fuzz 3% -fill white -opaque "$2" -fill black +opaque white \
-        -format '%[fx:int(mean*w*h)]' info:
+    image_colour_pixels "$SANDBOX_DIR/shot.png" "$2" 3
+}
+
+# Pixels of a colour (within FUZZ %) in an image file, or in a region of it:
+# they turn transparent, and the transparent ones are counted (so that no
+# colour already in the image is counted with them).
+image_colour_pixels() {  # file colour fuzz [WxH+X+Y]
+    convert "$1" ${4:+-crop "$4" +repage} -alpha off -fuzz "$3%" -transparent "$2" -alpha extract \
+        -format '%[fx:int((1 - mean) * w * h + 0.5)]' info:
 }
 
 # The tray's live meters show the stand-in mixer's levels: their green in the icon.

@@ -161,9 +161,3 @@ wayland_window_hidden() { ! wayland_window_shown; }
 screen_shot() {  # file
     as_user grim "$SANDBOX_DIR/grim.png" && cp "$SANDBOX_DIR/grim.png" "$1"
 }
-
-# Pixels of a colour (fuzz in %) in a region of a screenshot.
-region_pixels() {  # file geometry(WxH+X+Y) colour fuzz
-    convert "$1" -crop "$2" +repage -fuzz "$4%" -fill white -opaque "$3" -fill black +opaque white \
-        -format '%[fx:int(mean*w*h)]' info:
-}

@@ -83,10 +83,10 @@ screen_shot "$SANDBOX_DIR/screen.png" || fail "grim took no screenshot"
 keep_file() { [ -z "${PEAKWELL_TEST_ARTIFACTS:-}" ] || { mkdir -p "$PEAKWELL_TEST_ARTIFACTS"; cp "$1" "$PEAKWELL_TEST_ARTIFACTS/$2"; }; }
 keep_file "$SANDBOX_DIR/screen.png" wayland-screen.png
 read -r _ x y width height < <(program_windows | grep '^Peakwell ')
-greens=$(region_pixels "$SANDBOX_DIR/screen.png" "${width}x${height}+${x}+${y}" '#1cc75e' 3)
+greens=$(image_colour_pixels "$SANDBOX_DIR/screen.png" '#1cc75e' 3 "${width}x${height}+${x}+${y}")
 [ "$greens" -ge 20 ] || fail "no green levels in the window ($greens pixels)"
 # The tray sits at the bar's right end.
-tray_greens=$(region_pixels "$SANDBOX_DIR/screen.png" "120x26+1160+0" '#21bd59' 12)
+tray_greens=$(image_colour_pixels "$SANDBOX_DIR/screen.png" '#21bd59' 12 120x26+1160+0)
 [ "$tray_greens" -ge 10 ] || fail "no live meters in the bar's tray ($tray_greens pixels)"
 echo "green pixels: window $greens, tray $tray_greens"
 
