@@ -159,6 +159,13 @@ std::vector<FillRect> TrayMeterIcon::draw(const MenuBarMeterRow& row, int pixels
     return fills;
 }
 
+TrayMeterIcon::Picture TrayMeterIcon::drawAt(const MenuBarMeterRow& row, const std::vector<int>& sizes) {
+    Picture picture;
+    picture.reserve(sizes.size());
+    for (const int pixels : sizes) picture.push_back(draw(row, pixels));
+    return picture;
+}
+
 std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearance, int pixels) {
     const Size size = MenuBarMeterRow::iconSize;
     // The largest whole factor that leaves room for the plate, at least 1.

@@ -45,6 +45,12 @@ struct TrayMeterIcon {
     // bands, peaks).
     static std::vector<FillRect> draw(const MenuBarMeterRow& row, int pixels);
 
+    // The images of one picture, one list of fills per size: what the tray
+    // is handed, and what tells whether a new row changes any pixel.
+    using Picture = std::vector<std::vector<FillRect>>;
+    // The row drawn at each of `sizes` (pixels).
+    static Picture drawAt(const MenuBarMeterRow& row, const std::vector<int>& sizes);
+
     // The static icon's three bars (MenuBarMeterRow::iconBars) for a
     // `pixels` × `pixels` icon: scaled by the largest whole factor that
     // fits, centred on whole pixels, in the label colour on its outline

@@ -282,24 +282,21 @@ std::vector<int> TrayItem::imagePixels() const {
 
 void TrayItem::showIcon() {
     const MenuBarAppearance look = appearance();
-    shownFills_.reset();
-    showFills([&look](int pixels) { return TrayMeterIcon::drawIcon(look, pixels); });
-}
-
-void TrayItem::showMeterRow(const MenuBarMeterRow& row) {
-    showFills([&row](int pixels) { return TrayMeterIcon::draw(row, pixels); });
-}
-
-void TrayItem::showFills(const std::function<std::vector<FillRect>(int pixels)>& draw) {
     const std::vector<int> sizes = imagePixels();
-    std::vector<std::vector<FillRect>> fills;
-    fills.reserve(sizes.size());
-    for (const int pixels : sizes) fills.push_back(draw(pixels));
+    TrayMeterIcon::Picture picture;
+    for (const int pixels : sizes) picture.push_back(TrayMeterIcon::drawIcon(look, pixels));
+    showPicture(sizes, picture);
+}
+
+void TrayItem::showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) {
+    // Drawn for the sizes of a moment ago; the tray may have told a new size since.
+    const std::vector<int> sizes = imagePixels();
+    showPicture(sizes, picture.size() == sizes.size() ? picture : TrayMeterIcon::drawAt(row, sizes));
+}
+
+void TrayItem::showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture) {
     look_ = std::make_tuple(iconSize(), backingScale().value_or(1.0),
                             QGuiApplication::palette().color(QPalette::WindowText).rgba());
-    if (shownFills_ == fills) return;
-    shownFills_ = std::move(fills);
-
     const double scale = backingScale().value_or(1.0);
     QIcon icon;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -307,7 +304,7 @@ void TrayItem::showFills(const std::function<std::vector<FillRect>(int pixels)>&
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            for (const FillRect& fill : (*shownFills_)[i]) {
+            for (const FillRect& fill : picture[i]) {
                 painter.fillRect(QRectF(fill.rect.x, fill.rect.y, fill.rect.width, fill.rect.height),
                                  qtColor(fill.color));
             }

@@ -71,8 +71,12 @@ public:
     double statusBarThickness() const override;
     std::optional<double> backingScale() const override;
     MenuBarAppearance appearance() const override;
+    // The tray's own size where it tells it (an XEmbed tray), else every
+    // size hosts draw at.
+    std::vector<int> imagePixels() const override;
+    bool imagesTravelToHost() const override { return exportsMenu_; }
     void showIcon() override;
-    void showMeterRow(const MenuBarMeterRow& row) override;
+    void showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) override;
 
     // The square icon size, in points, that the tray gives its items.
     QSize iconSize() const;
@@ -88,11 +92,8 @@ private:
     // Checks, once a second, what the images are drawn for and the tooltip.
     void watchLook();
     void refreshToolTip();
-    // The image sizes to offer: the tray's own, else those hosts use.
-    std::vector<int> imagePixels() const;
-    // Draws `fills(pixels)` at each size and hands the images to the tray,
-    // unless they equal those shown.
-    void showFills(const std::function<std::vector<FillRect>(int pixels)>& fills);
+    // Hands the images of `picture`, drawn at `sizes`, to the tray.
+    void showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture);
     // The icon's place in the tray, asked of the display server at most
     // once a second: each question is a round trip, and the live meters
     // need the size on every update.
@@ -119,9 +120,6 @@ private:
     // What the images were last drawn for: checked against the tray's size,
     // the scale and the text colour once a second.
     std::tuple<QSize, double, QRgb> look_;
-    // The fills shown now, at each size offered: levels that differ only
-    // within a pixel draw the same images, which are then not handed over again.
-    std::optional<std::vector<std::vector<FillRect>>> shownFills_;
     std::shared_ptr<MenuBarController> controller_;
 };
 
