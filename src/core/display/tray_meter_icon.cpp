@@ -140,10 +140,13 @@ std::vector<FillRect> TrayMeterIcon::draw(const MenuBarMeterRow& row, int pixels
         for (const auto& bar : bank) {
             fill(x, layout.top, layout.barWidth, height, track);
             // Band edges on whole pixels: each band covers the rows its
-            // fraction of the level reaches, so colours never mix.
-            const int green = pixelsOf(std::min(bar.level, 0.8), height);
-            const int yellow = pixelsOf(std::min(bar.level, 0.965), height) - green;
-            const int red = pixelsOf(bar.level, height) - green - yellow;
+            // fraction of the level reaches, so colours never mix. A level
+            // above the bottom of the scale shows at least its lowest row,
+            // however little of a row it reaches: a quiet signal is not silence.
+            const int reached = bar.level > 0 ? std::max(pixelsOf(bar.level, height), 1) : 0;
+            const int green = std::max(pixelsOf(std::min(bar.level, 0.8), height), std::min(reached, 1));
+            const int yellow = std::max(pixelsOf(std::min(bar.level, 0.965), height) - green, 0);
+            const int red = reached - green - yellow;
             fill(x, bottom - green, layout.barWidth, green, MenuBarMeterRow::green);
             fill(x, bottom - green - yellow, layout.barWidth, yellow, MenuBarMeterRow::yellow);
             fill(x, bottom - green - yellow - red, layout.barWidth, red, MenuBarMeterRow::red);

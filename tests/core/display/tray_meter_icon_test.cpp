@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace peakwell {
 namespace {
@@ -82,6 +83,38 @@ TEST(TrayMeterIcon, BandsArePureColoursOnWholePixels) {
     EXPECT_EQ(at(11, MenuBarMeterRow::green), (std::vector<Rect>{Rect{11, 5, 2, 16}}));
     EXPECT_EQ(at(11, MenuBarMeterRow::yellow), (std::vector<Rect>{Rect{11, 3, 2, 2}}));
     EXPECT_TRUE(at(11, MenuBarMeterRow::red).empty());
+}
+
+// At the bottom of the scale: a level just above −60 dBFS shows a sliver of
+// green (the lowest row) at every size; −60 dBFS and below show no bar.
+TEST(TrayMeterIcon, ALevelJustAboveTheBottomShowsItsLowestRow) {
+    struct Case {
+        double dBFS;
+        int greenRows;
+    };
+    const Case cases[] = {{-59.9, 1}, {-59.5, 1}, {-60.0, 0}, {-80.0, 0}};
+    for (const int pixels : {16, 22, 48}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(pixels) + " px, " + std::to_string(c.dBFS) + " dBFS");
+            MeterReading reading;
+            reading.level = c.dBFS;
+            const auto fills = TrayMeterIcon::draw(rowOf({{Channel(&reading)}}), pixels);
+            const auto layout = TrayMeterIcon::layout({1}, pixels);
+            int green = 0;
+            int other = 0;
+            for (const auto& fill : fills) {
+                if (fill.color == MenuBarMeterRow::green) {
+                    green += static_cast<int>(fill.rect.height);
+                    // The lowest rows of the bar.
+                    EXPECT_EQ(fill.rect.maxY(), layout.top + layout.barHeight);
+                } else if (fill.color == MenuBarMeterRow::yellow || fill.color == MenuBarMeterRow::red) {
+                    ++other;
+                }
+            }
+            EXPECT_EQ(green, c.greenRows);
+            EXPECT_EQ(other, 0);
+        }
+    }
 }
 
 // A panel's shade is not the application's: the shapes lie on a plate of
