@@ -30,15 +30,20 @@ LISTEN_PORT=19101  # the program's receive port
 MIXER_PORT=19102
 
 start_desktop() {
+    start_display
+    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+    TRAY_PID=$!
+    SANDBOX_PIDS+=("$TRAY_PID")
+}
+
+# The X server alone (no tray).
+start_display() {
     local number_file="$SANDBOX_DIR/display.number" _
     Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -dpi 96 9>"$number_file" >"$SANDBOX_DIR/xvfb.log" 2>&1 &
     SANDBOX_PIDS+=("$!")
     for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
     [ -s "$number_file" ] || fail "Xvfb did not start"
     export DISPLAY=":$(tr -d '\n' <"$number_file")"
-    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-    TRAY_PID=$!
-    SANDBOX_PIDS+=("$TRAY_PID")
 }
 
 start_mixer() {  # device name

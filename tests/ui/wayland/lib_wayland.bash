@@ -11,8 +11,7 @@ if ! declare -F sandbox_cleanup >/dev/null; then
     source "$PEAKWELL_SOURCE_DIR/tests/integration/dns_sd/lib_avahi_sandbox.sh"
 fi
 source "$PEAKWELL_SOURCE_DIR/tests/ui/program/lib_desktop.bash"
-
-WAYLAND_READER="$PEAKWELL_SOURCE_DIR/tests/ui/wayland/read_status_notifier_item.py"
+source "$PEAKWELL_SOURCE_DIR/tests/ui/program/lib_status_notifier.bash"
 
 skip() {
     echo "SKIP: $*"
@@ -130,15 +129,8 @@ start_wayland_program() {
     wait_until wayland_window_shown || fail "no meter window: $(cat "$SANDBOX_DIR/peakwell.log")"
 }
 
-# What a host reads of the item (read_status_notifier_item.py and its arguments).
-read_item() { as_user python3 "$WAYLAND_READER" "$@"; }
-
-item_registered() { read_item >/dev/null 2>&1; }
-
-# A value of the item as the host reads it: a Python expression over `item`.
-item_value() {  # expression
-    read_item | python3 -c 'import json, sys; item = json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"
-}
+# The tray host's reader runs as the desktop's user, on its bus.
+in_session() { as_user "$@"; }
 
 # The program's top-level windows as sway holds them: one line each,
 # "title x y width height".

@@ -14,19 +14,8 @@ start_mixer 'Wayland Test'
 write_settings
 start_wayland_program
 
-
-# The status line, once the stand-in mixer's levels arrive.
-status_line() { item_value 'item["menu"][0]["label"]'; }
-receiving() { status_line | grep -q '^Receiving'; }
-wait_until receiving || fail "the status line does not say levels arrive: $(status_line)"
-
-read_item >"$SANDBOX_DIR/item.json" || fail "the host could not read the item"
-value() { python3 -c 'import json, sys; item = json.load(open(sys.argv[2])); print(eval(sys.argv[1]))' "$1" "$SANDBOX_DIR/item.json"; }
-expect() {  # expression expected what
-    local got
-    got=$(value "$1")
-    [ "$got" = "$2" ] || fail "$3: expected «$2», read «$got»"
-}
+wait_until status_is 'Receiving Levels' || fail "the status line does not say levels arrive: $(item_value "$STATUS_ROW")"
+read_item_once
 
 # One item, every size a host draws at (Qt leaves out those above 64 pixels
 # on a screen of scale 1), the status in the tooltip.
@@ -34,51 +23,30 @@ expect 'len(item["items"])' 1 "registered items"
 expect 'item["iconSizes"]' '[[16, 16], [22, 22], [24, 24], [32, 32], [44, 44], [48, 48], [64, 64]]' \
     "image sizes offered"
 # Qt hands the whole tooltip over as its title; it follows the status at most a second late.
-status=$(value 'item["menu"][0]["label"]')
+status=$(value "$STATUS_ROW[\"label\"]")
 tooltip_follows() { [ "$(item_value 'repr(item["toolTip"]["title"] + "|" + item["toolTip"]["text"])')" = "'Peakwell\\n$status|'" ]; }
 wait_until tooltip_follows || fail "the tooltip does not carry the status «$status»: $(item_value 'item["toolTip"]')"
 expect 'item["itemIsMenu"]' False "whether the item is only a menu"
 
-# The rows a host shows, in order, with their check marks: "label:checked"
-# for a checkable row, the label alone for another, "-" for a separator.
-rows() {  # expression for the list of rows
-    value "' '.join('-' if r['type'] == 'separator' else r['label'].replace(' ', '_') + (':' + str(r['checked']) if r.get('toggle') == 'checkmark' else '') for r in $1 if r['visible'])"
-}
-expect_rows() {  # expression expected what
-    local got
-    got=$(rows "$1")
-    [ "$got" = "$2" ] || fail "$3: expected
-  $2
-read
-  $got"
-}
-expect_rows 'item["menu"][1:]' \
-    "- Show_Viewer:True Show_Meters_in_Menu_Bar:True - Always_on_Top:False Viewer_Opacity - Share_Meters_with_Mobile:False Connection_Settings… Connection_Help - Quit" \
-    "the menu"
-expect 'item["menu"][0]["enabled"]' False "the status line is not a command"
-opacity_rows='[r for r in item["menu"] if r["label"] == "Viewer Opacity"][0]["rows"]'
-expect_rows "$opacity_rows" \
+# The rows a host shows, in order, with their check marks.
+expect_rows 'item["menu"][1:]' "$MENU_ROWS" "the menu"
+expect "$STATUS_ROW[\"enabled\"]" False "the status line is not a command"
+expect_rows "$OPACITY_ROWS" \
     "30%:False 40%:False 50%:False 60%:False 70%:False 80%:False 90%:False 100%:True" "the opacity rows"
 
 # Rows chosen as a host's menu chooses them ("clicked"), read back.
-choose() {  # label
-    read_item click "$1" || fail "could not choose «$1»"
-    sleep 0.3
-    read_item >"$SANDBOX_DIR/item.json" || fail "the host could not read the item"
-}
 choose 'Always on Top'
-expect_rows 'item["menu"][5:7]' "Always_on_Top:True Viewer_Opacity" "Always on Top after choosing it"
+expect_row 'Always on Top' True
 grep -q '"pinned": true' "$SETTINGS_FILE" || fail "pinning was not stored"
 choose '50%'
-expect_rows "$opacity_rows" \
+expect_rows "$OPACITY_ROWS" \
     "30%:False 40%:False 50%:True 60%:False 70%:False 80%:False 90%:False 100%:False" "the opacity rows after 50 %"
 grep -q '"viewerOpacity": 0.5' "$SETTINGS_FILE" || fail "50 % was not stored"
 choose '100%'
 choose 'Always on Top'
-expect_rows 'item["menu"][5:7]' "Always_on_Top:False Viewer_Opacity" "Always on Top after choosing it again"
+expect_row 'Always on Top' False
 
 # The screen: the window's green levels, and the live image in the bar.
-
 screen_shot "$SANDBOX_DIR/screen.png" || fail "grim took no screenshot"
 keep_file() { [ -z "${PEAKWELL_TEST_ARTIFACTS:-}" ] || { mkdir -p "$PEAKWELL_TEST_ARTIFACTS"; cp "$1" "$PEAKWELL_TEST_ARTIFACTS/$2"; }; }
 keep_file "$SANDBOX_DIR/screen.png" wayland-screen.png
