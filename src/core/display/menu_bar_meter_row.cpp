@@ -18,6 +18,12 @@ double normalised(double dbfs) {
 
 }  // namespace
 
+Color MenuBarAppearance::outlineColor() const {
+    // Relative luminance of the sRGB components (close enough without linearising).
+    const double luminance = 0.2126 * labelColor.red + 0.7152 * labelColor.green + 0.0722 * labelColor.blue;
+    return luminance >= 0.5 ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1};
+}
+
 MenuBarMeterRow::Channel::Channel(const MeterReading* reading) {
     if (reading == nullptr || !reading->level) return;
     level = normalised(*reading->level);

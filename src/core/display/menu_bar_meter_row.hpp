@@ -16,6 +16,13 @@ class MeterModel;
 // colours are resolved from it.
 struct MenuBarAppearance {
     Color labelColor{0, 0, 0, 1};
+    // Black behind a light label colour, white behind a dark one. A Linux
+    // panel's colour is often not the application's (a dark panel with a
+    // light application theme), so tray images lay their shapes on a plate
+    // of this colour one pixel wider all round: on a panel that matches the
+    // theme the plate hardly shows, on one that does not it keeps the
+    // shapes readable.
+    Color outlineColor() const;
     bool operator==(const MenuBarAppearance&) const = default;
 };
 

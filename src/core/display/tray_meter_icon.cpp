@@ -22,6 +22,22 @@ int usedWidth(const std::vector<int>& bars, int barWidth, int barGap, int bankGa
 // Whole pixels of a fraction of the bar height.
 int pixelsOf(double fraction, int height) { return static_cast<int>(std::lround(fraction * height)); }
 
+// The plate under `shapes`: each grown by a pixel on every side, kept
+// inside the icon, in the outline colour. Fills of one opaque colour, so
+// where they overlap nothing differs.
+std::vector<FillRect> outlinePlate(const std::vector<Rect>& shapes, const MenuBarAppearance& appearance, int pixels) {
+    std::vector<FillRect> plate;
+    plate.reserve(shapes.size());
+    for (const Rect& shape : shapes) {
+        const double left = std::max(shape.minX() - 1, 0.0);
+        const double top = std::max(shape.minY() - 1, 0.0);
+        const double right = std::min(shape.maxX() + 1, static_cast<double>(pixels));
+        const double bottom = std::min(shape.maxY() + 1, static_cast<double>(pixels));
+        plate.push_back({{left, top, right - left, bottom - top}, appearance.outlineColor()});
+    }
+    return plate;
+}
+
 }  // namespace
 
 TrayMeterIcon::Layout TrayMeterIcon::layout(const std::vector<int>& channelCounts, int pixels) {
@@ -104,16 +120,33 @@ std::vector<FillRect> TrayMeterIcon::draw(const MenuBarMeterRow& row, int pixels
     auto fill = [&fills](double x, double top, double width, double rows, Color color) {
         if (rows > 0 && width > 0) fills.push_back({{x, top, width, rows}, color});
     };
+    // The bars' columns first, for the plate under them.
+    std::vector<Rect> columns;
     int x = layout.left;
+    for (const auto& bank : merged) {
+        if (bank.empty()) continue;
+        for (std::size_t i = 0; i < bank.size(); ++i) {
+            columns.push_back({static_cast<double>(x), static_cast<double>(layout.top),
+                               static_cast<double>(layout.barWidth), static_cast<double>(height)});
+            x += layout.barWidth + layout.barGap;
+        }
+        x += layout.bankGap - layout.barGap;
+    }
+    fills = outlinePlate(columns, row.appearance, pixels);
+
+    x = layout.left;
     for (const auto& bank : merged) {
         if (bank.empty()) continue;
         for (const auto& bar : bank) {
             fill(x, layout.top, layout.barWidth, height, track);
             // Band edges on whole pixels: each band covers the rows its
-            // fraction of the level reaches, so colours never mix.
-            const int green = pixelsOf(std::min(bar.level, 0.8), height);
-            const int yellow = pixelsOf(std::min(bar.level, 0.965), height) - green;
-            const int red = pixelsOf(bar.level, height) - green - yellow;
+            // fraction of the level reaches, so colours never mix. A level
+            // above the bottom of the scale shows at least its lowest row,
+            // however little of a row it reaches: a quiet signal is not silence.
+            const int reached = bar.level > 0 ? std::max(pixelsOf(bar.level, height), 1) : 0;
+            const int green = std::max(pixelsOf(std::min(bar.level, 0.8), height), std::min(reached, 1));
+            const int yellow = std::max(pixelsOf(std::min(bar.level, 0.965), height) - green, 0);
+            const int red = reached - green - yellow;
             fill(x, bottom - green, layout.barWidth, green, MenuBarMeterRow::green);
             fill(x, bottom - green - yellow, layout.barWidth, yellow, MenuBarMeterRow::yellow);
             fill(x, bottom - green - yellow - red, layout.barWidth, red, MenuBarMeterRow::red);
@@ -126,6 +159,32 @@ std::vector<FillRect> TrayMeterIcon::draw(const MenuBarMeterRow& row, int pixels
         }
         x += layout.bankGap - layout.barGap;
     }
+    return fills;
+}
+
+TrayMeterIcon::Picture TrayMeterIcon::drawAt(const MenuBarMeterRow& row, const std::vector<int>& sizes) {
+    Picture picture;
+    picture.reserve(sizes.size());
+    for (const int pixels : sizes) picture.push_back(draw(row, pixels));
+    return picture;
+}
+
+std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearance, int pixels) {
+    const Size size = MenuBarMeterRow::iconSize;
+    // The largest whole factor that leaves room for the plate, at least 1.
+    const int unit = std::max(1, (pixels - 2) / static_cast<int>(size.width));
+    const int width = static_cast<int>(size.width) * unit;
+    const int height = static_cast<int>(size.height) * unit;
+    const int left = (pixels - width) / 2;
+    const int bottom = pixels - (pixels - height) / 2;  // one past the icon's lowest row
+    std::vector<Rect> bars;
+    for (const FillRect& bar : MenuBarMeterRow::iconBars()) {
+        // The icon's y runs upwards from its bottom; the image's down from its top.
+        bars.push_back({left + bar.rect.x * unit, bottom - (bar.rect.y + bar.rect.height) * unit, bar.rect.width * unit,
+                        bar.rect.height * unit});
+    }
+    std::vector<FillRect> fills = outlinePlate(bars, appearance, pixels);
+    for (const Rect& bar : bars) fills.push_back({bar, appearance.labelColor});
     return fills;
 }
 

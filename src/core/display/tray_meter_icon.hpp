@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "core/display/draw_command.hpp"
@@ -16,6 +17,11 @@ namespace peakwell {
 //
 // Coordinates are image pixels: origin top-left, y down.
 struct TrayMeterIcon {
+    // The image sizes, in pixels, that StatusNotifierItem hosts draw tray
+    // items at (16 to 48, and twice that on a screen of scale 2). Such a
+    // host picks one and scales it, so each is offered drawn for itself.
+    static constexpr std::array<int, 8> hostSizes{16, 22, 24, 32, 44, 48, 64, 96};
+
     // How the banks are laid out in the icon.
     struct Layout {
         int barWidth = 1;              // pixels
@@ -35,8 +41,21 @@ struct TrayMeterIcon {
     // largest of the channels a bar stands for.
     static std::vector<std::vector<MenuBarMeterRow::Channel>> bars(const MenuBarMeterRow& row, const Layout& layout);
 
-    // The fills of the icon, in painting order (tracks, bands, peaks).
+    // The fills of the icon, in painting order (the outline plate, tracks,
+    // bands, peaks).
     static std::vector<FillRect> draw(const MenuBarMeterRow& row, int pixels);
+
+    // The images of one picture, one list of fills per size: what the tray
+    // is handed, and what tells whether a new row changes any pixel.
+    using Picture = std::vector<std::vector<FillRect>>;
+    // The row drawn at each of `sizes` (pixels).
+    static Picture drawAt(const MenuBarMeterRow& row, const std::vector<int>& sizes);
+
+    // The static icon's three bars (MenuBarMeterRow::iconBars) for a
+    // `pixels` × `pixels` icon: scaled by the largest whole factor that
+    // fits, centred on whole pixels, in the label colour on its outline
+    // plate.
+    static std::vector<FillRect> drawIcon(const MenuBarAppearance& appearance, int pixels);
 };
 
 }  // namespace peakwell

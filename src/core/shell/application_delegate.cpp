@@ -125,6 +125,17 @@ ViewerContextMenu& ApplicationDelegate::viewerContextMenu() {
         callbacks.showConnectionHelp = [weak] {
             if (auto self = weak.lock()) self->connectionSettings().showHelp();
         };
+        callbacks.isStatusItemShown = [weak] {
+            auto self = weak.lock();
+            return self && self->isStatusItemShown && self->isStatusItemShown();
+        };
+        callbacks.isSharingMeters = [weak] { return isSharingMeters(weak); };
+        callbacks.toggleMeterSharing = [weak] { toggleMeterSharing(weak); };
+        // The window's own way out (Ctrl+Q).
+        callbacks.terminateApplication = [weak] {
+            auto self = weak.lock();
+            if (self && self->window_ && self->window_->terminateApplication) self->window_->terminateApplication();
+        };
         viewerContextMenu_ = std::make_unique<ViewerContextMenu>(loop_, model_, oscMonitor_, std::move(callbacks));
     }
     return *viewerContextMenu_;
@@ -158,19 +169,23 @@ MenuBarController::Callbacks ApplicationDelegate::menuBarCallbacks(std::function
     callbacks.showConnectionHelp = [weak] {
         if (auto self = weak.lock()) self->connectionSettings().showHelp();
     };
-    callbacks.isSharingMeters = [weak] {
-        auto self = weak.lock();
-        return self && self->mobileMeterHost().isEnabled();
-    };
-    callbacks.toggleMeterSharing = [weak] {
-        if (auto self = weak.lock()) self->toggleMeterSharing();
-    };
+    callbacks.isSharingMeters = [weak] { return isSharingMeters(weak); };
+    callbacks.toggleMeterSharing = [weak] { toggleMeterSharing(weak); };
     callbacks.sharingAddresses = [weak] {
         auto self = weak.lock();
         return self ? self->webViewerUrls() : std::vector<std::string>();
     };
     callbacks.terminateApplication = std::move(terminate);
     return callbacks;
+}
+
+bool ApplicationDelegate::isSharingMeters(const std::weak_ptr<ApplicationDelegate>& delegate) {
+    auto self = delegate.lock();
+    return self && self->mobileMeterHost().isEnabled();
+}
+
+void ApplicationDelegate::toggleMeterSharing(const std::weak_ptr<ApplicationDelegate>& delegate) {
+    if (auto self = delegate.lock()) self->toggleMeterSharing();
 }
 
 void ApplicationDelegate::toggleViewer() {

@@ -115,6 +115,9 @@ public:
 
     // Opens the context popover for a right click; set by the toolkit.
     std::function<void(const WindowEvent&)> showViewerContextMenu;
+    // Whether a tray shows the status item now; set by the toolkit. Unset,
+    // the context popover offers the tray menu's own rows itself.
+    std::function<bool()> isStatusItemShown;
 
     // MeterWindowDelegate
     void windowDidMove() override;
@@ -136,6 +139,9 @@ private:
     void subscribeMonitor();
     void showFirstLaunchHelp();
     void meterStateDidChange();
+    // Sharing, for the tray menu and the context popover alike.
+    static bool isSharingMeters(const std::weak_ptr<ApplicationDelegate>& delegate);
+    static void toggleMeterSharing(const std::weak_ptr<ApplicationDelegate>& delegate);
 
     MainLoop& loop_;
     SettingsStore& defaults_;

@@ -36,7 +36,7 @@ void MenuBarController::subscribe(MainLoop& loop) {
                               auto self = weak.lock();
                               return self && self->liveMode();
                           })
-                          .throttle(loop, readingsInterval)
+                          .throttle(loop, readingsIntervalFor(button_))
                           .sink([weak](const ReadingsMap& readings) {
                               if (auto self = weak.lock()) self->updateImage(readings);
                           }));
@@ -55,17 +55,32 @@ void MenuBarController::updateImage(const ReadingsMap& readings) {
     if (button_ == nullptr) return;
     if (!liveMode()) {
         displayedRow_.reset();
-        if (!showsIcon_) button_->showIcon();
-        showsIcon_ = true;
+        const IconLook look{button_->height(), button_->backingScale(), button_->appearance()};
+        if (shownIcon_ != look) button_->showIcon();
+        shownIcon_ = look;
         return;
     }
     const double height = MenuBarMeterRow::imageHeight(button_->height(), button_->statusBarThickness());
     const double inset = MenuBarMeterRow::verticalInsetFor(button_->backingScale());
     MenuBarMeterRow row(model_, readings, height, inset, button_->appearance());
     if (displayedRow_ && *displayedRow_ == row) return;
+    TrayMeterIcon::Picture picture = TrayMeterIcon::drawAt(row, button_->imagePixels());
+    const bool samePicture = displayedRow_ && picture == displayedPicture_;
     displayedRow_ = std::move(row);
-    showsIcon_ = false;
-    button_->showMeterRow(*displayedRow_);
+    // Levels that differ within a pixel leave every image as it is.
+    if (samePicture) return;
+    displayedPicture_ = std::move(picture);
+    shownIcon_.reset();
+    button_->showMeterRow(*displayedRow_, displayedPicture_);
+}
+
+double MenuBarController::readingsIntervalFor(const MenuBarStatusButton* button) {
+    return button && button->imagesTravelToHost() ? hostReadingsInterval : readingsInterval;
+}
+
+void MenuBarController::screenParametersDidChange() {
+    displayedRow_.reset();
+    screenChanges_.send(Unit{});
 }
 
 MenuBarMenu::State MenuBarController::menuWillOpen() const {

@@ -24,11 +24,16 @@ namespace peakwell {
 // window, display, sharing and connection commands.
 //
 // Icon or meters is decided anew at every update. Readings reach the image
-// at most every 50 ms (the latest of each interval) and only while meters
-// are shown; changes of selection, visible groups or screens redraw at
-// once on the next turn of the loop. A row equal to the one on display is
-// not drawn again; the icon forgets the displayed row, so returning to
-// live meters always draws.
+// at most every 50 ms (the latest of each interval), or every 500 ms where
+// each image travels to a tray host that draws it again (swaybar spends
+// about ten times on reading and drawing an image what the program spends
+// on drawing it; twice a second keeps its cost near the program's own at
+// the full rate), and only while meters are shown; changes of selection,
+// visible groups or screens redraw at once on the next turn of the loop.
+// A row whose picture (at the button's sizes) equals the one on display is
+// not handed over again; the icon forgets the displayed row, so returning
+// to live meters always draws. The icon is drawn again only when what it is
+// drawn for changed: the button's height, the scale or the look.
 //
 // Knows nothing of the window or the mobile host: the application hands
 // it callbacks for those. The toolkit's tray is the `button` and forwards
@@ -42,6 +47,10 @@ public:
     static constexpr const char* showsLiveMetersKey = settings_keys::menuBarShowsLiveMeters.key;
     // Readings redraw the image at most once per interval (seconds).
     static constexpr double readingsInterval = 0.05;
+    // The same where each image travels to a tray host (imagesTravelToHost).
+    static constexpr double hostReadingsInterval = 0.5;
+    // The interval for a button (none: the program's own).
+    static double readingsIntervalFor(const MenuBarStatusButton* button);
     // The tooltip and accessible name when the application has no name.
     static constexpr const char* fallbackName = "Peakwell";
 
@@ -86,8 +95,10 @@ public:
     void quit();
 
     // Screens changed (added, removed, rearranged, rescaled): the image is
-    // drawn again on the next turn for the button's new scale and look.
-    void screenParametersDidChange() { screenChanges_.send(Unit{}); }
+    // drawn again on the next turn for the button's new scale and look, and
+    // handed over even where its pixels are those shown (the tray may have
+    // started anew).
+    void screenParametersDidChange();
 
     // The stored choice: a stored boolean, else true.
     static bool readShowsLiveMeters(const SettingsStore& defaults);
@@ -108,8 +119,17 @@ private:
     Callbacks callbacks_;
     Subject<Unit> screenChanges_;
     bool showsLiveMeters_;
-    bool showsIcon_ = false;
+    // What the icon on display was drawn for; none while meters show.
+    struct IconLook {
+        double height = 0;
+        std::optional<double> backingScale;
+        MenuBarAppearance appearance;
+        bool operator==(const IconLook&) const = default;
+    };
+    std::optional<IconLook> shownIcon_;
     std::optional<MenuBarMeterRow> displayedRow_;
+    // The displayed row's picture as the button was handed it.
+    TrayMeterIcon::Picture displayedPicture_;
     // Declared last: ends the subscriptions before the rest goes away.
     Observers observers_;
 };

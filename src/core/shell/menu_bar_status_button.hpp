@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/display/menu_bar_meter_row.hpp"
+#include "core/display/tray_meter_icon.hpp"
 
 namespace peakwell {
 
@@ -21,13 +23,19 @@ public:
     virtual std::optional<double> backingScale() const = 0;
     // The look the image is drawn for (dark or light bar).
     virtual MenuBarAppearance appearance() const = 0;
+    // The square sizes, in pixels, the tray's images are drawn at.
+    virtual std::vector<int> imagePixels() const = 0;
+    // Whether every image travels to a tray host that reads and draws it
+    // again (a StatusNotifierItem host, over D-Bus), rather than into a
+    // window of the program's own.
+    virtual bool imagesTravelToHost() const = 0;
 
     // Shows the static icon (MenuBarMeterRow::iconBars, a template image
     // tinted by the system), in a square item.
     virtual void showIcon() = 0;
-    // Shows the live meters of `row` (MenuBarMeterRow::draw), in an item as
-    // wide as the row's image.
-    virtual void showMeterRow(const MenuBarMeterRow& row) = 0;
+    // Shows the live meters of a row: `picture` is the row drawn at each of
+    // imagePixels() (TrayMeterIcon::drawAt).
+    virtual void showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) = 0;
 };
 
 }  // namespace peakwell

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/shell/viewer_menu_layout.hpp"
+
 namespace peakwell {
 
 using Detail = ViewerMenuNavigation::Detail;
@@ -104,15 +106,43 @@ std::vector<std::vector<ViewerMenuRow>> ViewerMenuContent::mainColumn() const {
     view.push_back(detailRow(opacityTitle, Detail::opacity()));
     sections.push_back(std::move(view));
 
+    const bool trayOnlyRows = offersTrayOnlyRows();
     std::vector<ViewerMenuRow> connection;
+    if (trayOnlyRows) {
+        // As "Always on Top": acts, then closes.
+        ViewerMenuRow share;
+        share.title = shareMetersTitle;
+        share.checked = callbacks_.isSharingMeters && callbacks_.isSharingMeters();
+        share.choose = [weak = weakSelf()] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->callbacks_.toggleMeterSharing) self->callbacks_.toggleMeterSharing();
+            self->dismiss();
+        };
+        connection.push_back(std::move(share));
+    }
     connection.push_back(commandRow(connectionSettingsTitle, &Callbacks::showConnectionSettings));
     connection.push_back(commandRow(connectionHelpTitle, &Callbacks::showConnectionHelp));
     sections.push_back(std::move(connection));
 
     std::vector<ViewerMenuRow> window;
     window.push_back(commandRow(closeViewerTitle, &Callbacks::closeViewer));
+    if (trayOnlyRows) window.push_back(commandRow(quitTitle, &Callbacks::terminateApplication));
     sections.push_back(std::move(window));
     return sections;
+}
+
+bool ViewerMenuContent::offersTrayOnlyRows() const {
+    return !(callbacks_.isStatusItemShown && callbacks_.isStatusItemShown());
+}
+
+Size ViewerMenuContent::contentSize() const {
+    constexpr int trayOnlyRows = 2;  // sharing and quitting
+    Size size = ViewerMenuLayout::contentSize;
+    if (offersTrayOnlyRows()) {
+        size.height += trayOnlyRows * (ViewerMenuLayout::rowHeight + ViewerMenuLayout::mainColumnSpacing);
+    }
+    return size;
 }
 
 std::vector<ViewerMenuRow> ViewerMenuContent::channelItems(ChannelGroup group) const {

@@ -10,6 +10,7 @@
 #include "core/meters/meter_model.hpp"
 #include "core/osc/osc_receive_monitor.hpp"
 #include "core/platform/cancellable.hpp"
+#include "core/platform/geometry.hpp"
 #include "core/platform/main_loop.hpp"
 #include "core/platform/stream.hpp"
 #include "core/shell/viewer_menu_navigation.hpp"
@@ -22,8 +23,10 @@ namespace peakwell {
 // the toolkit draws: the connection status line, the left column (the
 // visible groups' channel pages, the visibility and opacity pages, pinning,
 // the connection windows, closing the window) and the page of the right
-// column. Every row carries its action, so the toolkit only forwards clicks
-// and pointer movement.
+// column. While no tray shows the program's item (a desktop without one,
+// or its panel gone) the rows only the tray menu has join them: sharing
+// with mobile devices and quitting, so every command stays in reach. Every row carries its action, so the toolkit only
+// forwards clicks and pointer movement.
 //
 // Actions that leave the popover close it through `dismiss`, which the
 // toolkit supplies when it opens the popover: commands to other windows
@@ -42,6 +45,12 @@ public:
         std::function<void()> closeViewer;
         std::function<void()> showConnectionSettings;
         std::function<void()> showConnectionHelp;
+        // Whether a tray shows the program's item (and so its menu) now.
+        std::function<bool()> isStatusItemShown;
+        std::function<bool()> isSharingMeters;
+        std::function<void()> toggleMeterSharing;
+        // Ends the program ("Quit").
+        std::function<void()> terminateApplication;
     };
 
     static constexpr const char* channelsTitleSuffix = " Channels";
@@ -51,6 +60,9 @@ public:
     static constexpr const char* connectionSettingsTitle = "Connection Settings\u2026";
     static constexpr const char* connectionHelpTitle = "Connection Help";
     static constexpr const char* closeViewerTitle = "Close Window";
+    // The rows of the tray menu the popover offers while no tray is up.
+    static constexpr const char* shareMetersTitle = "Share Meters with Mobile";
+    static constexpr const char* quitTitle = "Quit";
 
     // Opens on the channel page of `firstGroup`, or on the visibility page
     // without one.
@@ -72,6 +84,12 @@ public:
     // consecutive sections (the visible groups' section is left out while
     // no group is visible).
     std::vector<std::vector<ViewerMenuRow>> mainColumn() const;
+    // Whether the rows only the tray menu has are offered: while no tray shows
+    // the program's item (asked when the popover opens and at each refresh).
+    bool offersTrayOnlyRows() const;
+    // The popover's size: the fixed size, taller by a row for each row
+    // offered in place of the tray's.
+    Size contentSize() const;
     // The right column for the page shown.
     ViewerMenuPage page() const;
     // "1" for one channel, else "1–n" (with an en dash).

@@ -18,4 +18,10 @@ void ViewerOpacityControl::setSliderPosition(int position) {
     model_.setViewerOpacity(kept / 100.0);
 }
 
+std::vector<int> ViewerOpacityControl::rowPositions() {
+    std::vector<int> positions;
+    for (int position = sliderMinimum; position <= sliderMaximum; position += rowStep) positions.push_back(position);
+    return positions;
+}
+
 }  // namespace peakwell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/meters/meter_model.hpp"
 #include "core/platform/geometry.hpp"
 #include "core/platform/stream.hpp"
@@ -52,6 +54,15 @@ public:
 
     // The slider position for an opacity.
     static int position(double opacity);
+
+    // Where a menu cannot hold the slider (a tray menu the desktop draws
+    // from rows sent over D-Bus), the control is offered as one checkable
+    // row per step: 30 % to 100 % in steps of 10, the row of the current
+    // position checked, choosing a row moves the slider there.
+    static constexpr int rowStep = 10;
+    static std::vector<int> rowPositions();
+    bool isRowChecked(int rowPosition) const { return sliderPosition() == rowPosition; }
+    void chooseRow(int rowPosition) { setSliderPosition(rowPosition); }
 
 private:
     MeterModel& model_;

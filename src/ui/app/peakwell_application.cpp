@@ -76,6 +76,8 @@ void PeakwellApplication::launch() {
         // Opened from the keyboard, the keyboard goes on from the page's row.
         if (event.type == WindowEvent::Type::contextMenuKey) popover->focusShownPageRow();
     };
+    // Without a tray the popover offers the tray menu's rows itself.
+    delegate_->isStatusItemShown = [this] { return trayItem_ && trayItem_->isShown(); };
     connect(windowWidget_.get(), &MeterWindowWidget::settingsRequested, this,
             [this] { delegate_->connectionSettings().showSettings(); });
 

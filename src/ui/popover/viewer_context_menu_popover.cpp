@@ -57,7 +57,8 @@ ViewerContextMenuPopover::ViewerContextMenuPopover(std::shared_ptr<ViewerMenuCon
     setPalette(darkPalette());
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(points(Layout::contentSize.width), points(Layout::contentSize.height));
+    const Size size = content_->contentSize();
+    setFixedSize(points(size.width), points(size.height));
 
     auto* column = new QVBoxLayout(this);
     const int padding = points(Layout::padding);

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -19,6 +23,7 @@
 
 #include "core/display/tray_meter_icon.hpp"
 #include "ui/opacity/viewer_opacity_widget.hpp"
+#include "ui/platform/percent_text.hpp"
 #include "ui/platform/qt_values.hpp"
 
 namespace peakwell::ui {
@@ -32,7 +37,25 @@ constexpr int defaultIconSize = 22;
 // How long the icon's place in the tray is taken as known.
 constexpr qint64 trayGeometryLifetimeMilliseconds = 1000;
 
+// How often the tray's size, the scale, the text colour and the status line
+// are looked at (no tray tells of a change of size).
+constexpr int lookIntervalMilliseconds = 1000;
+
 QString title(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Whether Qt hands the item to a StatusNotifierItem host over the session
+// bus (its rule: a watcher with a host registered), and so the menu too.
+bool statusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher)) return false;
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return properties.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+// A Wayland compositor places every window itself: a menu without a parent
+// surface becomes a window of its own in the middle of the screen.
+bool onWayland() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
 
 }  // namespace
 
@@ -44,7 +67,8 @@ TrayItem::TrayItem(MainLoop& loop, MeterModel& model, std::shared_ptr<MeterFeed>
       defaults_(defaults),
       feed_(std::move(feed)),
       fonts_(fonts),
-      callbacks_(std::move(callbacks)) {
+      callbacks_(std::move(callbacks)),
+      opacity_(model) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         start();
         return;
@@ -71,24 +95,66 @@ TrayItem::~TrayItem() {
 }
 
 void TrayItem::start() {
+    exportsMenu_ = statusNotifierHostRegistered();
     trayIcon_ = new QSystemTrayIcon(this);
-    trayIcon_->setToolTip(QString::fromStdString(
-        MenuBarController::toolTip(QApplication::applicationName().isEmpty()
-                                       ? std::nullopt
-                                       : std::optional<std::string>(QApplication::applicationName().toStdString()))));
+    refreshToolTip();
     buildMenu();
     trayIcon_->setContextMenu(menu_);
-    // A left click opens the menu as well, as the menu-bar item does.
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            const QRect geometry = trayIcon_->geometry();
-            menu_->popup(geometry.isValid() ? geometry.bottomLeft() : QCursor::pos());
+        if (reason != QSystemTrayIcon::Trigger) return;
+        if (onWayland()) {
+            // The host shows the exported menu on a right click; a left
+            // click does what a tray item's activation does there: the
+            // window comes or goes, as "Show Viewer".
+            if (controller_) controller_->toggleViewerAction();
+            return;
         }
+        // A left click opens the menu as well, as the menu-bar item does.
+        const QRect geometry = trayIcon_->geometry();
+        menu_->popup(geometry.isValid() ? geometry.bottomLeft() : QCursor::pos());
     });
     controller_ = MenuBarController::create(loop_, model_, feed_, defaults_, this, callbacks_);
     trayIcon_->show();
+    qApp->installEventFilter(this);
+    watchLook();
     // The tray tells the icon's size only once the icon is in it.
     QTimer::singleShot(0, this, &TrayItem::screenParametersDidChange);
+}
+
+void TrayItem::watchLook() {
+    lookTimer_ = new QTimer(this);
+    lookTimer_->setInterval(lookIntervalMilliseconds);
+    connect(lookTimer_, &QTimer::timeout, this, [this] {
+        refreshToolTip();
+        const auto look = std::make_tuple(iconSize(), backingScale().value_or(1.0),
+                                          QGuiApplication::palette().color(QPalette::WindowText).rgba());
+        if (look != look_) screenParametersDidChange();
+    });
+    lookTimer_->start();
+}
+
+bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
+    // Another theme or palette: the images are drawn again in its colours.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) screenParametersDidChange();
+    return QObject::eventFilter(watched, event);
+}
+
+// The application's name, and on a second line the connection status.
+void TrayItem::refreshToolTip() {
+    if (!trayIcon_) return;
+    const QString name = QString::fromStdString(
+        MenuBarController::toolTip(QApplication::applicationName().isEmpty()
+                                       ? std::nullopt
+                                       : std::optional<std::string>(QApplication::applicationName().toStdString())));
+    const QString status =
+        callbacks_.connectionStatus ? QString::fromStdString(callbacks_.connectionStatus()) : QString();
+    const QString text = status.isEmpty() ? name : name + QLatin1Char('\n') + status;
+    // A host is told of every change over the bus: only real ones.
+    if (trayIcon_->toolTip() != text) trayIcon_->setToolTip(text);
+}
+
+bool TrayItem::isShown() const {
+    return trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayItem::buildMenu() {
@@ -101,9 +167,13 @@ void TrayItem::buildMenu() {
         }
         if (entry.item == Item::opacity) {
             QMenu* submenu = menu_->addMenu(title(MenuBarMenu::opacitySubmenuTitle));
-            auto* host = new QWidgetAction(submenu);
-            host->setDefaultWidget(new ViewerOpacityWidget(model_, fonts_));
-            submenu->addAction(host);
+            if (exportsMenu_) {
+                addOpacityRows(submenu);
+            } else {
+                auto* host = new QWidgetAction(submenu);
+                host->setDefaultWidget(new ViewerOpacityWidget(model_, fonts_));
+                submenu->addAction(host);
+            }
             actions_[entry.item] = submenu->menuAction();
             continue;
         }
@@ -130,7 +200,23 @@ void TrayItem::buildMenu() {
     connect(menu_, &QMenu::aboutToShow, this, &TrayItem::refreshMenu);
 }
 
+// A host draws the exported menu from its rows: the slider cannot travel,
+// so the opacity is a column of checkable rows.
+void TrayItem::addOpacityRows(QMenu* submenu) {
+    for (const int position : ViewerOpacityControl::rowPositions()) {
+        QAction* row = submenu->addAction(percentText(position / 100.0));
+        row->setCheckable(true);
+        connect(row, &QAction::triggered, this, [this, position] {
+            opacity_.chooseRow(position);
+            refreshMenu();
+        });
+        opacityRows_[position] = row;
+    }
+    connect(submenu, &QMenu::aboutToShow, this, &TrayItem::refreshMenu);
+}
+
 void TrayItem::refreshMenu() {
+    for (const auto& [position, row] : opacityRows_) row->setChecked(opacity_.isRowChecked(position));
     if (!controller_) return;
     const MenuBarMenu::State state = controller_->menuWillOpen();
     for (const auto& [item, action] : actions_) {
@@ -191,52 +277,47 @@ MenuBarAppearance TrayItem::appearance() const {
     return {{text.redF(), text.greenF(), text.blueF(), 1}};
 }
 
+std::vector<int> TrayItem::imagePixels() const {
+    const double scale = backingScale().value_or(1.0);
+    if (trayGeometry().isValid()) return {static_cast<int>(std::lround(iconSize().height() * scale))};
+    return {TrayMeterIcon::hostSizes.begin(), TrayMeterIcon::hostSizes.end()};
+}
+
 void TrayItem::showIcon() {
-    shownFills_.reset();
-    const double scale = backingScale().value_or(1.0);
-    const int side = iconSize().height();
-    const int pixels = static_cast<int>(std::lround(side * scale));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        // The three bars of the icon, centred, in the text colour, on whole pixels.
-        QPainter painter(&image);
-        const double unit = std::max(1.0, std::floor(pixels / 17.0));
-        const double width = 17 * unit;
-        const double left = std::floor((pixels - width) / 2);
-        const double bottom = pixels - std::floor((pixels - 16 * unit) / 2);
-        const QColor colour = qtColor(appearance().labelColor);
-        for (const FillRect& bar : MenuBarMeterRow::iconBars()) {
-            painter.fillRect(QRectF(left + bar.rect.x * unit, bottom - (bar.rect.y + bar.rect.height) * unit,
-                                    bar.rect.width * unit, bar.rect.height * unit),
-                             colour);
-        }
-    }
-    image.setDevicePixelRatio(scale);
-    setImage(std::move(image));
+    const MenuBarAppearance look = appearance();
+    const std::vector<int> sizes = imagePixels();
+    TrayMeterIcon::Picture picture;
+    for (const int pixels : sizes) picture.push_back(TrayMeterIcon::drawIcon(look, pixels));
+    showPicture(sizes, picture);
 }
 
-void TrayItem::showMeterRow(const MenuBarMeterRow& row) {
-    const double scale = backingScale().value_or(1.0);
-    const int pixels = static_cast<int>(std::lround(iconSize().height() * scale));
-    std::vector<FillRect> fills = TrayMeterIcon::draw(row, pixels);
-    if (shownFills_ == fills && image_.width() == pixels) return;
-    shownFills_ = std::move(fills);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        for (const FillRect& fill : *shownFills_) {
-            painter.fillRect(QRectF(fill.rect.x, fill.rect.y, fill.rect.width, fill.rect.height), qtColor(fill.color));
-        }
-    }
-    image.setDevicePixelRatio(scale);
-    setImage(std::move(image));
+void TrayItem::showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) {
+    // Drawn for the sizes of a moment ago; the tray may have told a new size since.
+    const std::vector<int> sizes = imagePixels();
+    showPicture(sizes, picture.size() == sizes.size() ? picture : TrayMeterIcon::drawAt(row, sizes));
 }
 
-void TrayItem::setImage(QImage image) {
-    image_ = std::move(image);
-    if (trayIcon_) trayIcon_->setIcon(QIcon(QPixmap::fromImage(image_)));
+void TrayItem::showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture) {
+    look_ = std::make_tuple(iconSize(), backingScale().value_or(1.0),
+                            QGuiApplication::palette().color(QPalette::WindowText).rgba());
+    const double scale = backingScale().value_or(1.0);
+    QIcon icon;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        QImage image(sizes[i], sizes[i], QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            for (const FillRect& fill : picture[i]) {
+                painter.fillRect(QRectF(fill.rect.x, fill.rect.y, fill.rect.width, fill.rect.height),
+                                 qtColor(fill.color));
+            }
+        }
+        // An XEmbed tray's one image is drawn for its scale; a host's sizes are pixels as they are.
+        if (sizes.size() == 1) image.setDevicePixelRatio(scale);
+        icon.addPixmap(QPixmap::fromImage(image));
+        if (i == 0 || sizes[i] == 22) image_ = image;
+    }
+    if (trayIcon_) trayIcon_->setIcon(icon);
 }
 
 }  // namespace peakwell::ui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace peakwell {
 namespace {
@@ -82,6 +83,94 @@ TEST(TrayMeterIcon, BandsArePureColoursOnWholePixels) {
     EXPECT_EQ(at(11, MenuBarMeterRow::green), (std::vector<Rect>{Rect{11, 5, 2, 16}}));
     EXPECT_EQ(at(11, MenuBarMeterRow::yellow), (std::vector<Rect>{Rect{11, 3, 2, 2}}));
     EXPECT_TRUE(at(11, MenuBarMeterRow::red).empty());
+}
+
+// At the bottom of the scale: a level just above −60 dBFS shows a sliver of
+// green (the lowest row) at every size; −60 dBFS and below show no bar.
+TEST(TrayMeterIcon, ALevelJustAboveTheBottomShowsItsLowestRow) {
+    struct Case {
+        double dBFS;
+        int greenRows;
+    };
+    const Case cases[] = {{-59.9, 1}, {-59.5, 1}, {-60.0, 0}, {-80.0, 0}};
+    for (const int pixels : {16, 22, 48}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(pixels) + " px, " + std::to_string(c.dBFS) + " dBFS");
+            MeterReading reading;
+            reading.level = c.dBFS;
+            const auto fills = TrayMeterIcon::draw(rowOf({{Channel(&reading)}}), pixels);
+            const auto layout = TrayMeterIcon::layout({1}, pixels);
+            int green = 0;
+            int other = 0;
+            for (const auto& fill : fills) {
+                if (fill.color == MenuBarMeterRow::green) {
+                    green += static_cast<int>(fill.rect.height);
+                    // The lowest rows of the bar.
+                    EXPECT_EQ(fill.rect.maxY(), layout.top + layout.barHeight);
+                } else if (fill.color == MenuBarMeterRow::yellow || fill.color == MenuBarMeterRow::red) {
+                    ++other;
+                }
+            }
+            EXPECT_EQ(green, c.greenRows);
+            EXPECT_EQ(other, 0);
+        }
+    }
+}
+
+// A panel's shade is not the application's: the shapes lie on a plate of
+// the label colour's opposite, one pixel wider all round, painted first.
+TEST(TrayMeterIcon, ShapesLieOnAPlateOfTheOppositeShade) {
+    const struct {
+        Color label;
+        Color plate;
+    } looks[] = {{{0, 0, 0, 1}, {1, 1, 1, 1}},
+                 {{1, 1, 1, 1}, {0, 0, 0, 1}},
+                 {{0.3, 0.3, 0.3, 1}, {1, 1, 1, 1}},
+                 {{0.7, 0.7, 0.7, 1}, {0, 0, 0, 1}}};
+    for (const auto& look : looks) {
+        const MenuBarAppearance appearance{look.label};
+        EXPECT_EQ(appearance.outlineColor(), look.plate) << look.label.red;
+        auto row = rowOf({{Channel(0.5, 0.7), Channel(0, std::nullopt)}});
+        row.appearance = appearance;
+        const auto fills = TrayMeterIcon::draw(row, 22);
+        // Two columns 2 wide at x 8 and 11, rows 1 … 20: plates 4 wide from x 7 and 10, rows 0 … 21.
+        ASSERT_GE(fills.size(), 2u);
+        EXPECT_EQ(fills[0], (FillRect{{7, 0, 4, 22}, look.plate}));
+        EXPECT_EQ(fills[1], (FillRect{{10, 0, 4, 22}, look.plate}));
+        for (std::size_t i = 2; i < fills.size(); ++i) EXPECT_NE(fills[i].color, look.plate) << i;
+    }
+}
+
+// The static icon at every size a host uses: whole pixels, inside the
+// image, the three bars in the label colour scaled by a whole factor and
+// centred, each on its plate.
+TEST(TrayMeterIcon, TheIconIsDrawnOnWholePixelsAtEverySize) {
+    const MenuBarAppearance look{{0, 0, 0, 1}};
+    for (const int pixels : TrayMeterIcon::hostSizes) {
+        const auto fills = TrayMeterIcon::drawIcon(look, pixels);
+        ASSERT_EQ(fills.size(), 6u) << pixels;
+        const int unit = std::max(1, (pixels - 2) / 17);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            const Rect& r = fills[i].rect;
+            for (const double value : {r.x, r.y, r.width, r.height}) EXPECT_EQ(value, std::round(value)) << pixels;
+            EXPECT_GE(r.minX(), 0) << pixels;
+            EXPECT_GE(r.minY(), 0) << pixels;
+            EXPECT_LE(r.maxX(), pixels) << pixels;
+            EXPECT_LE(r.maxY(), pixels) << pixels;
+            EXPECT_EQ(fills[i].color, i < 3 ? look.outlineColor() : look.labelColor) << pixels;
+        }
+        // Bars 6, 11 and 8 units tall from the same base line, 3 units wide.
+        EXPECT_EQ(fills[3].rect.width, 3 * unit) << pixels;
+        EXPECT_EQ(fills[4].rect.height, 11 * unit) << pixels;
+        EXPECT_EQ(fills[3].rect.maxY(), fills[4].rect.maxY()) << pixels;
+        // Centred: as much room left of the first bar's unit column as right of the last.
+        const double left = fills[3].rect.x - 2 * unit;
+        const double right = pixels - (fills[5].rect.maxX() + 2 * unit);
+        EXPECT_LE(std::abs(left - right), 1) << pixels;
+        EXPECT_EQ(fills[0].rect,
+                  (Rect{fills[3].rect.x - 1, fills[3].rect.y - 1, fills[3].rect.width + 2, fills[3].rect.height + 2}))
+            << pixels;
+    }
 }
 
 }  // namespace

@@ -415,6 +415,38 @@ TEST_F(ApplicationDelegateTest, TheMeterPageIsSwitchedWithSharingAndItsAddressIs
     EXPECT_TRUE(callbacks.sharingAddresses().empty());
 }
 
+// The popover's own sharing and quit rows, while no tray is up, reach the
+// same sharing host as the tray menu and end the program the window's way.
+TEST_F(ApplicationDelegateTest, WithoutATrayThePopoverSharesAndQuits) {
+    launch();
+    bool trayShown = true;
+    delegate->isStatusItemShown = [&trayShown] { return trayShown; };
+    int terminations = 0;
+    window.terminateApplication = [&terminations] { ++terminations; };
+    auto row = [this](const std::string& title) -> std::optional<ViewerMenuRow> {
+        auto content = delegate->viewerContextMenu().show({10, 10}, {0, 0, 360, 230}, true, [] {});
+        for (const auto& section : content->mainColumn())
+            for (const auto& candidate : section)
+                if (candidate.title == title) return candidate;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(row("Share Meters with Mobile"));
+
+    trayShown = false;
+    auto share = row("Share Meters with Mobile");
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->checked, false);
+    share->choose();
+    EXPECT_TRUE(delegate->mobileMeterHost().isEnabled());
+    ASSERT_EQ(transport->listeners.size(), 1u);
+    EXPECT_TRUE(transport->listeners[0]->started);
+    EXPECT_EQ(row("Share Meters with Mobile")->checked, true);
+    EXPECT_EQ(delegate->menuBarCallbacks({}).isSharingMeters(), true);
+
+    row("Quit")->choose();
+    EXPECT_EQ(terminations, 1);
+}
+
 TEST_F(ApplicationDelegateTest, TheSharedFrameHoldsTheVisibleGroupsShownChannelsAndFallsBackToEmpty) {
     defaults.setInteger("channels.Output", 3);
     defaults.setObject("visibleChannelGroups", std::vector<std::string>{"Input", "Output"});

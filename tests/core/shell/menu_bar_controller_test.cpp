@@ -19,14 +19,22 @@ public:
     double thickness = 24;
     std::optional<double> scale = 1;
     MenuBarAppearance look;
+    std::vector<int> sizes{22};
+    bool travelsToHost = false;
     std::vector<std::optional<MenuBarMeterRow>> shown;
+    std::vector<TrayMeterIcon::Picture> pictures;
 
     double height() const override { return buttonHeight; }
     double statusBarThickness() const override { return thickness; }
     std::optional<double> backingScale() const override { return scale; }
     MenuBarAppearance appearance() const override { return look; }
+    std::vector<int> imagePixels() const override { return sizes; }
+    bool imagesTravelToHost() const override { return travelsToHost; }
     void showIcon() override { shown.emplace_back(std::nullopt); }
-    void showMeterRow(const MenuBarMeterRow& row) override { shown.emplace_back(row); }
+    void showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) override {
+        shown.emplace_back(row);
+        pictures.push_back(picture);
+    }
 
     bool showsIcon() const { return !shown.empty() && !shown.back(); }
     const MenuBarMeterRow& lastRow() const { return *shown.back(); }
@@ -195,6 +203,60 @@ TEST_F(MenuBarControllerTest, ARowEqualToTheDisplayedOneIsNotDrawnAgain) {
     EXPECT_EQ(button.shown.size(), 1u);
 }
 
+// Six channels moving at 30 updates a second for 3 s: at most one image
+// per interval reaches the tray, and where each image travels to a host
+// that draws it again, the interval is longer.
+TEST_F(MenuBarControllerTest, ImagesForAHostThatDrawsThemAgainComeAtMostTwiceASecond) {
+    struct Case {
+        bool travelsToHost;
+        std::size_t images;
+    };
+    for (const Case& c : {Case{false, 60}, Case{true, 6}}) {
+        SCOPED_TRACE(c.travelsToHost ? "host" : "own window");
+        FakeStatusButton localButton;
+        localButton.travelsToHost = c.travelsToHost;
+        localButton.sizes = {64};
+        start(&localButton);
+        localButton.shown.clear();
+        for (int update = 0; update < 90; ++update) {
+            // A dB a step, about a pixel at 64: every image differs from the last.
+            feed->update(inputAt(-59 + update % 60));
+            loop.advance(1.0 / 30);
+        }
+        loop.advance(1);
+        EXPECT_NEAR(static_cast<double>(localButton.shown.size()), static_cast<double>(c.images), 1);
+        controller.reset();
+    }
+}
+
+// A row whose images equal those shown at every size the button draws at
+// (levels that differ within a pixel) is not handed over again; a pixel's
+// difference at any one size is.
+TEST_F(MenuBarControllerTest, OnlyARowThatChangesAPixelIsHandedOver) {
+    button.sizes = {16, 22, 64};
+    start();
+    feed->update(inputAt(-30));
+    loop.advance(1);
+    button.shown.clear();
+    button.pictures.clear();
+
+    struct Case {
+        double level;
+        bool handedOver;
+    };
+    // -30.05 dBFS lies within the pixel of -30 at each size; -24 does not.
+    for (const Case& c : {Case{-30.05, false}, Case{-30.0, false}, Case{-24, true}, Case{-24.02, false}}) {
+        SCOPED_TRACE(c.level);
+        const std::size_t before = button.shown.size();
+        feed->update(inputAt(c.level));
+        loop.advance(1);
+        EXPECT_EQ(button.shown.size(), before + (c.handedOver ? 1 : 0));
+    }
+    ASSERT_EQ(button.pictures.size(), 1u);
+    ASSERT_EQ(button.pictures[0].size(), 3u);
+    EXPECT_EQ(button.pictures[0], TrayMeterIcon::drawAt(*controller->displayedRow(), {16, 22, 64}));
+}
+
 TEST_F(MenuBarControllerTest, ScreenChangesRedrawForTheButtonsNewScaleAndHeight) {
     start();
     button.shown.clear();
@@ -207,6 +269,42 @@ TEST_F(MenuBarControllerTest, ScreenChangesRedrawForTheButtonsNewScaleAndHeight)
     ASSERT_EQ(button.shown.size(), 1u);
     EXPECT_EQ(button.lastRow().verticalInset, 0.5);
     EXPECT_EQ(button.lastRow().height, 24);
+}
+
+// The icon is drawn once for a tray's size, scale and look, and again
+// whenever one of them changes (a tray that reports its size late, a
+// rescaled screen, another theme); an unchanged one is not drawn again.
+TEST_F(MenuBarControllerTest, TheIconIsDrawnAgainForANewSizeScaleOrLookOnly) {
+    defaults.setBool(MenuBarController::showsLiveMetersKey, false);
+    start();
+    ASSERT_TRUE(button.showsIcon());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool redraws;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"the tray's size", [this] { button.buttonHeight = 32; }, true},
+        {"the scale", [this] { button.scale = 2; }, true},
+        {"the look",
+         [this] {
+             button.look.labelColor = {1, 1, 1, 1};
+         },
+         true},
+        {"the same look again",
+         [this] {
+             button.look.labelColor = {1, 1, 1, 1};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        button.shown.clear();
+        c.change();
+        controller->screenParametersDidChange();
+        loop.runDue();
+        EXPECT_EQ(button.shown.size(), c.redraws ? 1u : 0u) << c.name;
+        if (c.redraws && !button.shown.empty()) EXPECT_TRUE(button.showsIcon()) << c.name;
+    }
 }
 
 TEST_F(MenuBarControllerTest, MenuStatesFollowTheCallbacksEachTimeItOpens) {

@@ -52,7 +52,17 @@ protected:
         .closeViewer = [this] { log.emplace_back("closeViewer"); },
         .showConnectionSettings = [this] { log.emplace_back("showConnectionSettings"); },
         .showConnectionHelp = [this] { log.emplace_back("showConnectionHelp"); },
+        .isStatusItemShown = [this] { return trayShown; },
+        .isSharingMeters = [this] { return sharing; },
+        .toggleMeterSharing =
+            [this] {
+                sharing = !sharing;
+                log.emplace_back("toggleMeterSharing");
+            },
+        .terminateApplication = [this] { log.emplace_back("terminateApplication"); },
     };
+    bool trayShown = true;
+    bool sharing = false;
     std::shared_ptr<ViewerMenuContent> content;
 };
 
@@ -72,6 +82,46 @@ TEST_F(ViewerMenuContentTest, MainColumnListsTheVisibleGroupsThenTheCommands) {
     EXPECT_EQ(mainRow("Always on Top").checked, false);
     EXPECT_EQ(mainRow("Always on Top").accessibilityValue(), "Unchecked");
     EXPECT_FALSE(mainRow("Close Window").trailing);
+}
+
+// Without a tray the popover is the only menu left: it gains the rows only
+// the tray menu has, and grows by their height. A tray that comes or goes
+// counts from the next look at the column.
+TEST_F(ViewerMenuContentTest, WithoutATraySharingAndQuitJoinTheCommands) {
+    const Titles withTray{{"Input Channels", "Playback Channels", "Output Channels"},
+                          {"View Channels", "Always on Top", "Viewer Opacity"},
+                          {"Connection Settings\u2026", "Connection Help"},
+                          {"Close Window"}};
+    const Titles withoutTray{{"Input Channels", "Playback Channels", "Output Channels"},
+                             {"View Channels", "Always on Top", "Viewer Opacity"},
+                             {"Share Meters with Mobile", "Connection Settings\u2026", "Connection Help"},
+                             {"Close Window", "Quit"}};
+    const struct {
+        bool trayShown;
+        Titles titles;
+        double height;
+    } cases[] = {{true, withTray, 326}, {false, withoutTray, 326 + 2 * 24}};
+    open(ChannelGroup::input);
+    for (const auto& c : cases) {
+        trayShown = c.trayShown;
+        EXPECT_EQ(titles(content->mainColumn()), c.titles) << c.trayShown;
+        EXPECT_EQ(content->contentSize(), (Size{388, c.height})) << c.trayShown;
+    }
+    EXPECT_EQ(mainRow("Share Meters with Mobile").checked, false);
+    sharing = true;
+    EXPECT_EQ(mainRow("Share Meters with Mobile").accessibilityValue(), "Checked");
+    EXPECT_FALSE(mainRow("Quit").checked);
+}
+
+TEST_F(ViewerMenuContentTest, WithoutATraySharingTogglesThenClosesAndQuitClosesThenEnds) {
+    trayShown = false;
+    open(ChannelGroup::input);
+    mainRow("Share Meters with Mobile").choose();
+    EXPECT_TRUE(sharing);
+    EXPECT_EQ(log, (std::vector<std::string>{"toggleMeterSharing", "dismiss"}));
+    log.clear();
+    mainRow("Quit").choose();
+    EXPECT_EQ(log, (std::vector<std::string>{"dismiss", "terminateApplication"}));
 }
 
 TEST_F(ViewerMenuContentTest, WithoutVisibleGroupsTheGroupSectionIsLeftOut) {

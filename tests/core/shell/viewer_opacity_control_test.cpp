@@ -39,6 +39,24 @@ TEST_F(ViewerOpacityControlTest, PositionRoundsTheOpacityToWholePercent) {
         EXPECT_EQ(ViewerOpacityControl::position(opacity), position) << opacity;
 }
 
+// A menu drawn from rows: 30 % to 100 % in steps of 10, only the row of the
+// current position checked (none between steps), a chosen row applied.
+TEST_F(ViewerOpacityControlTest, RowsRunFromThirtyToOneHundredWithTheCurrentOneChecked) {
+    EXPECT_EQ(ViewerOpacityControl::rowPositions(), (std::vector<int>{30, 40, 50, 60, 70, 80, 90, 100}));
+    auto checked = [this] {
+        std::vector<int> rows;
+        for (const int row : ViewerOpacityControl::rowPositions())
+            if (control.isRowChecked(row)) rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(checked(), std::vector<int>{100});
+    control.chooseRow(60);
+    EXPECT_DOUBLE_EQ(model->viewerOpacity(), 0.6);
+    EXPECT_EQ(checked(), std::vector<int>{60});
+    control.setSliderPosition(65);
+    EXPECT_TRUE(checked().empty());
+}
+
 TEST_F(ViewerOpacityControlTest, ResetMakesTheWindowFullyOpaqueAtOnce) {
     std::vector<double> applied;
     auto token = control.changes().dropFirst().sink([&](double opacity) { applied.push_back(opacity); });

@@ -33,11 +33,17 @@ MeterWindowSession::MeterWindowSession(Setup setup)
     desktop_.movePointer(0, 0);
     if (setup_.tray) {
         ChildProcess::Options options{.environment = {"DISPLAY=" + display_.name()}, .discardErrors = true};
-        tray_ = std::make_unique<ChildProcess>(
-            "/usr/bin/trayer",
-            std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                                     "--transparent", "false"},
-            options);
+        std::vector<std::string> arguments{"--edge",  "top",      "--align", "right",        "--widthtype",
+                                           "request", "--height", "24",      "--transparent"};
+        if (setup_.trayColour.empty()) {
+            arguments.emplace_back("false");
+        } else {
+            // A fully tinted "transparent" panel: the tint is its colour. Wider
+            // than the icon, so that the panel shows beside it.
+            arguments.insert(arguments.end(), {"true", "--alpha", "0", "--tint", setup_.trayColour, "--widthtype",
+                                               "pixel", "--width", "60"});
+        }
+        tray_ = std::make_unique<ChildProcess>("/usr/bin/trayer", arguments, options);
     }
     // Two different ports: the program's receive port and the mixer's.
     listenPort_ = freeUdpPort();

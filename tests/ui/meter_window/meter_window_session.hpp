@@ -36,6 +36,8 @@ public:
         int scale = 1;
         // A system tray (trayer, an XEmbed tray) along the top right of the screen.
         bool tray = false;
+        // The tray panel's colour ("0xRRGGBB"); empty: trayer's own.
+        std::string trayColour{};
         // The test's own settings, written into the settings file before
         // the program starts (the connection to the stand-in mixer and the
         // first-launch flag are always written).

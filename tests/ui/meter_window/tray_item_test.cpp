@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <QGuiApplication>
@@ -92,10 +94,19 @@ TEST(TrayImageTest, IsTheCoresDrawingForTheTraysIconSize) {
 
     const QImage shown = session.screenshot(*icon, "tray-icon");
     ASSERT_EQ(shown.size(), QSize(pixels, pixels));
-    // The tray's background, where the drawing leaves the corner empty.
+    // The tray's background, at a pixel the drawing leaves empty.
+    std::optional<QPoint> empty;
+    for (int y = 0; y < pixels && !empty; ++y) {
+        for (int x = 0; x < pixels && !empty; ++x) {
+            const QPointF middle(x + 0.5, y + 0.5);
+            if (std::none_of(fills.begin(), fills.end(),
+                             [&](const FillRect& fill) { return ui::qtRect(fill.rect).contains(middle); }))
+                empty = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(empty) << "the drawing leaves no pixel of the tray's own";
     QImage reference(pixels, pixels, QImage::Format_RGB32);
-    for (const FillRect& fill : fills) ASSERT_FALSE(ui::qtRect(fill.rect).contains(QPointF(0.5, 0.5)));
-    reference.fill(shown.pixelColor(0, 0));
+    reference.fill(shown.pixelColor(*empty));
     {
         QPainter painter(&reference);
         for (const FillRect& fill : fills) {
@@ -155,6 +166,53 @@ INSTANTIATE_TEST_SUITE_P(
         TrayCase{"EveryGroupHidden",
                  [](SettingsStore& s) { s.setObject("visibleChannelGroups", std::vector<std::string>{}); }, false}),
     [](const ::testing::TestParamInfo<TrayCase>& info) { return std::string(info.param.name); });
+
+// Dark and light panels: the static icon's bars and the live meters' marks
+// stand out from the panel's own colour (GNOME's dark panel with a light
+// application theme is one such setup: the text colour is dark there).
+struct PanelCase {
+    const char* name;
+    const char* colour;  // the panel's, as trayer takes it
+    QColor panel;
+    bool liveMeters;
+};
+
+class TrayPanelTest : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(TrayPanelTest, TheImageReadsOnThePanel) {
+    const PanelCase& panelCase = GetParam();
+    MeterWindowSession session({.tray = true, .trayColour = panelCase.colour, .settings = [&](SettingsStore& s) {
+                                    s.setBool("menuBarShowsLiveMeters", panelCase.liveMeters);
+                                }});
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.launch()) << "no meter window";
+    if (panelCase.liveMeters) waitForTray(session, [](const TrayPixels& p) { return p.green >= 20; });
+    const auto icon = trayIcon(session);
+    ASSERT_TRUE(icon) << "no tray icon";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage shown = session.screenshot(*icon, std::string("tray-on-") + panelCase.name);
+    // The panel beside the image has the colour asked for; the marks differ
+    // from it by at least half the range in lightness.
+    const QImage beside = session.screenshot({icon->x - 2, icon->y, 1, icon->height}, "beside-tray-icon");
+    const QColor panel = beside.pixelColor(0, icon->height / 2);
+    EXPECT_LE(std::abs(panel.lightness() - panelCase.panel.lightness()), 8)
+        << "not the panel's colour beside the image: " << panel.name().toStdString();
+    int contrasting = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (std::abs(shown.pixelColor(x, y).lightness() - panelCase.panel.lightness()) >= 128) ++contrasting;
+        }
+    }
+    EXPECT_GE(contrasting, panelCase.liveMeters ? 40 : 30) << "marks that stand out from the panel";
+    if (panelCase.liveMeters) EXPECT_GE(countTray(shown).green, 20) << "the levels' green";
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TrayPanelTest,
+                         ::testing::Values(PanelCase{"DarkPanelIcon", "0x000000", QColor(0, 0, 0), false},
+                                           PanelCase{"DarkPanelLiveMeters", "0x000000", QColor(0, 0, 0), true},
+                                           PanelCase{"LightPanelIcon", "0xffffff", QColor(255, 255, 255), false},
+                                           PanelCase{"LightPanelLiveMeters", "0xffffff", QColor(255, 255, 255), true}),
+                         [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace peakwell::testing

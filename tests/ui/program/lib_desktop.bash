@@ -30,14 +30,20 @@ LISTEN_PORT=19101  # the program's receive port
 MIXER_PORT=19102
 
 start_desktop() {
+    start_display
+    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+    TRAY_PID=$!
+    SANDBOX_PIDS+=("$TRAY_PID")
+}
+
+# The X server alone (no tray).
+start_display() {
     local number_file="$SANDBOX_DIR/display.number" _
     Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -dpi 96 9>"$number_file" >"$SANDBOX_DIR/xvfb.log" 2>&1 &
     SANDBOX_PIDS+=("$!")
     for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
     [ -s "$number_file" ] || fail "Xvfb did not start"
     export DISPLAY=":$(tr -d '\n' <"$number_file")"
-    trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-    SANDBOX_PIDS+=("$!")
 }
 
 start_mixer() {  # device name
@@ -72,10 +78,7 @@ JSON
 # VAR=value given); waits for its tray icon and, unless hidden was stored,
 # its meter window.
 start_program() {  # [VAR=value ...]
-    env "$@" XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" \
-        "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
-    PROGRAM_PID=$!
-    SANDBOX_PIDS+=("$PROGRAM_PID")
+    launch_program "$@"
     local _
     for _ in $(seq 100); do
         [ -n "$(tray_icon)" ] && { grep -q '"viewerWindowVisible": false' "$SETTINGS_FILE" || meter_window_shown; } &&
@@ -83,6 +86,19 @@ start_program() {  # [VAR=value ...]
         sleep 0.1
     done
     fail "no meter window and tray icon: $(cat "$SANDBOX_DIR/peakwell.log")"
+}
+
+# The same on a desktop without a tray: waits for the meter window only.
+start_program_without_tray() {  # [VAR=value ...]
+    launch_program "$@"
+    wait_until meter_window_shown || fail "no meter window: $(cat "$SANDBOX_DIR/peakwell.log")"
+}
+
+launch_program() {  # [VAR=value ...]
+    env "$@" XDG_CONFIG_HOME="$SANDBOX_DIR/config" XDG_RUNTIME_DIR="$SANDBOX_DIR/runtime" \
+        "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
+    PROGRAM_PID=$!
+    SANDBOX_PIDS+=("$PROGRAM_PID")
 }
 
 # Runs a second program with the same folders and waits for it to end; its status.
@@ -114,10 +130,7 @@ meters_green() {
     window=$(xdotool search --onlyvisible --name '^Peakwell$' | head -n 1)
     [ -n "$window" ] || return 1
     window_shot "$window" "$SANDBOX_DIR/window.png" || return 1
-    local greens
-    greens=$(convert "$SANDBOX_DIR/window.png" -fuzz 3% -fill white -opaque '#1cc75e' -fill black +opaque white \
-        -format '%[fx:int(mean*w*h)]' info:)
-    [ "$greens" -ge 20 ]
+    [ "$(image_colour_pixels "$SANDBOX_DIR/window.png" '#1cc75e' 3)" -ge 20 ]
 }
 
 wait_for_program_exit() {
@@ -189,8 +202,15 @@ window_shot() {  # window file
 # Pixels of a colour (fuzz 3 %) in a screenshot of a window.
 colour_pixels() {  # window colour
     window_shot "$1" "$SANDBOX_DIR/shot.png" || { echo 0; return; }
-    convert "$SANDBOX_DIR/shot.png" -fuzz 3% -fill white -opaque "$2" -fill black +opaque white \
-        -format '%[fx:int(mean*w*h)]' info:
+    image_colour_pixels "$SANDBOX_DIR/shot.png" "$2" 3
+}
+
+# Pixels of a colour (within FUZZ %) in an image file, or in a region of it:
+# they turn transparent, and the transparent ones are counted (so that no
+# colour already in the image is counted with them).
+image_colour_pixels() {  # file colour fuzz [WxH+X+Y]
+    convert "$1" ${4:+-crop "$4" +repage} -alpha off -fuzz "$3%" -transparent "$2" -alpha extract \
+        -format '%[fx:int((1 - mean) * w * h + 0.5)]' info:
 }
 
 # The tray's live meters show the stand-in mixer's levels: their green in the icon.
