@@ -27,7 +27,12 @@ TEST(TrayAccessibility, TheItemIsAnnouncedAsPeakwell) {
     const auto item = nlohmann::json::parse(*line, nullptr, false);
     ASSERT_TRUE(item.is_object()) << *line;
     EXPECT_EQ(item.value("title", ""), "Peakwell") << *line;
-    EXPECT_EQ(item.value("toolTipTitle", ""), "Peakwell") << *line;
+    // The name, and on a second line the connection's status (which one
+    // depends on how far the program got by then).
+    const std::string toolTip = item.value("toolTipTitle", "");
+    EXPECT_EQ(toolTip.substr(0, toolTip.find('\n')), "Peakwell") << *line;
+    EXPECT_NE(toolTip.find('\n'), std::string::npos) << "no status line: " << *line;
+    EXPECT_GT(toolTip.size(), toolTip.find('\n') + 1) << "an empty status line: " << *line;
     std::cout << "[ heard    ] tray item: " << item.value("toolTipTitle", "") << "\n";
 }
 
