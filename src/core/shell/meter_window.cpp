@@ -352,19 +352,22 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         return EventRoute::handled;
     }
 
-    // Another key pressed meanwhile cancels a shortcut; a modifier does not.
-    if (type == Type::keyDown && !event.charactersIgnoringModifiers.empty()) pendingShortcut_.clear();
-    if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command) {
-        const std::string key = lowercased(event.charactersIgnoringModifiers);
-        if (key == "q" || key == "w") {
-            // Repeats while the keys are held change nothing.
-            pendingShortcut_ = key;
-            return EventRoute::handled;
-        }
+    // Another key pressed meanwhile cancels a shortcut; a modifier, or its
+    // own key repeating, does not.
+    const std::string key = lowercased(event.charactersIgnoringModifiers);
+    if (type == Type::keyDown && !key.empty() && key != pendingShortcut_) pendingShortcut_.clear();
+    if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command &&
+        (key == "q" || key == "w")) {
+        pendingShortcut_ = key;
+        shortcutKeyUp_ = false;
+        return EventRoute::handled;
     }
-    if (type == Type::keyUp && !pendingShortcut_.empty() && (event.modifierFlags & WindowEvent::shortcutMask) == 0) {
-        const std::string key = std::exchange(pendingShortcut_, {});
-        if (key == "q") {
+    if (type == Type::keyUp && !pendingShortcut_.empty()) {
+        if (key == pendingShortcut_) shortcutKeyUp_ = true;
+        // Acts once the key and every modifier are up.
+        if (!shortcutKeyUp_ || (event.modifierFlags & WindowEvent::shortcutMask) != 0) return EventRoute::handled;
+        const std::string shortcut = std::exchange(pendingShortcut_, {});
+        if (shortcut == "q") {
             if (terminateApplication) terminateApplication();
         } else {
             surface_.close();

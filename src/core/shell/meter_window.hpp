@@ -123,13 +123,15 @@ private:
     SettingsStore& defaults_;
     std::optional<SizeLimits> panelSizeLimits_;
     std::optional<WindowDrag> windowDrag_;
-    // The shortcut ("w" or "q") whose keys are down: it acts once they are
-    // all let go. Acting on the press would take the window (and with it the
+    // The shortcut ("w" or "q") whose keys are down: it acts once its key
+    // and every modifier are let go, in either order. Acting on the press would take the window (and with it the
     // keyboard focus) away while the keys are still down: their release then
     // reaches another window, and a tool that sends each key event to the
     // window that has the focus leaves them held in the display server,
     // repeating the shortcut into the window each time it comes back.
     std::string pendingShortcut_;
+    // Whether the shortcut's own key is up again.
+    bool shortcutKeyUp_ = false;
     // Sizes the program asked for whose report may still come, oldest first.
     std::deque<Size> requestedSizes_;
     // The size the window had at its last report.

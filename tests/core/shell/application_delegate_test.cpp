@@ -250,6 +250,7 @@ TEST_F(ApplicationDelegateTest, EveryWayOfHidingTheWindowSavesItsFrameAndEveryWa
     closeShortcut.charactersIgnoringModifiers = "w";
     WindowEvent shortcutLetGo;
     shortcutLetGo.type = WindowEvent::Type::keyUp;
+    shortcutLetGo.charactersIgnoringModifiers = "w";
 
     const std::vector<std::pair<const char*, std::function<void()>>> hides{
         {"the close shortcut",

@@ -39,7 +39,9 @@ start_desktop() {
 # The X server alone (no tray).
 start_display() {
     local number_file="$SANDBOX_DIR/display.number" _
-    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -dpi 96 9>"$number_file" >"$SANDBOX_DIR/xvfb.log" 2>&1 &
+    # -noreset: the server stays as it is when its last client leaves (a
+    # program restarted by a test would otherwise meet it mid-reset).
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset -dpi 96 9>"$number_file" >"$SANDBOX_DIR/xvfb.log" 2>&1 &
     SANDBOX_PIDS+=("$!")
     for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
     [ -s "$number_file" ] || fail "Xvfb did not start"
