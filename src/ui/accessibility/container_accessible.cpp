@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "ui/accessibility/accessibility_hidden.hpp"
+#include "ui/platform/accessibility_hidden.hpp"
 
 namespace peakwell::ui {
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/shell/menu_bar_menu.hpp"
-#include "ui/accessibility/focus_ring_style.hpp"
+#include "ui/platform/focus_ring_style.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/platform/percent_text.hpp"
 

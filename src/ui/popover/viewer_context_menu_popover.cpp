@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "core/shell/viewer_menu_layout.hpp"
-#include "ui/accessibility/accessibility_hidden.hpp"
+#include "ui/platform/accessibility_hidden.hpp"
 #include "ui/platform/dark_palette.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/popover/viewer_menu_colors.hpp"

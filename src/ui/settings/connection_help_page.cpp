@@ -16,7 +16,7 @@
 
 #include "core/connection/connection_help_language.hpp"
 #include "core/connection/connection_settings_controller.hpp"
-#include "ui/accessibility/accessibility_hidden.hpp"
+#include "ui/platform/accessibility_hidden.hpp"
 #include "ui/platform/font_catalog.hpp"
 #include "ui/settings/connection_window_style.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/accessibility/focus_ring_style.hpp"
+#include "ui/platform/focus_ring_style.hpp"
 
 namespace peakwell::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/accessibility/focus_ring_style.hpp"
+#include "ui/platform/focus_ring_style.hpp"
 
 #include <QPainter>
 #include <QStyleOption>

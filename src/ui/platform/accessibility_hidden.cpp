@@ -1,4 +1,4 @@
-#include "ui/accessibility/accessibility_hidden.hpp"
+#include "ui/platform/accessibility_hidden.hpp"
 
 #include <QVariant>
 #include <QWidget>
