@@ -193,7 +193,7 @@ void ApplicationDelegate::toggleViewer() {
     if (host_->isVisible()) {
         window_->surface().close();
     } else {
-        host_->orderFront();
+        host_->showInFront();
     }
 }
 
@@ -244,7 +244,7 @@ void ApplicationDelegate::launch(MeterWindow& window, MeterWindowHost& host,
     mobileMeterHost().startIfEnabled();
     webViewerHost().startIfEnabled();
 
-    host.orderFront();
+    host.showInFront();
     showFirstLaunchHelp();
 }
 
@@ -258,11 +258,11 @@ void ApplicationDelegate::subscribeWindow() {
     std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
     observers_.insert(model_.pinned().stream().sink([weak](const bool& pinned) {
         auto self = weak.lock();
-        if (self && self->host_) self->host_->setFloating(pinned);
+        if (self && self->host_) self->host_->setStaysOnTop(pinned);
     }));
     observers_.insert(model_.appliedViewerOpacity().stream().sink([weak](const double& opacity) {
         auto self = weak.lock();
-        if (self && self->host_) self->host_->setAlphaValue(opacity);
+        if (self && self->host_) self->host_->setOpacity(opacity);
     }));
     // A new device name changes the detail heights: new limits on the next
     // turn, once every subscriber has seen the name.
@@ -338,7 +338,7 @@ void ApplicationDelegate::terminate() {
 void ApplicationDelegate::screenParametersDidChange() { refreshLimits(); }
 
 void ApplicationDelegate::showWindow() {
-    if (host_) host_->orderFront();
+    if (host_) host_->showInFront();
 }
 
 void ApplicationDelegate::closeWindow() {

@@ -318,7 +318,7 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         const auto gesture = gestureAt(event.locationInWindow);
         if (!gesture) return EventRoute::passOn;
         const ResizeEdges edges = *gesture;
-        if (!surface_.isKeyWindow()) surface_.makeKeyWindow();
+        if (!surface_.isActive()) surface_.activate();
         const Point startPoint = screenPoint(surface_.frame(), event.locationInWindow);
         if (edges.empty() && event.clickCount == 2) togglePanelSize();
         // The toggle may have moved the window: the gesture starts from

@@ -7,11 +7,11 @@ class MeterWindowHost {
 public:
     virtual ~MeterWindowHost() = default;
     // Above normal windows (pinned) or at the normal level.
-    virtual void setFloating(bool floating) = 0;
+    virtual void setStaysOnTop(bool onTop) = 0;
     // The window's opacity, 0 … 1.
-    virtual void setAlphaValue(double alpha) = 0;
+    virtual void setOpacity(double opacity) = 0;
     // Brings the program forward and shows the window in front, with focus.
-    virtual void orderFront() = 0;
+    virtual void showInFront() = 0;
     virtual bool isVisible() const = 0;
 };
 

@@ -10,8 +10,9 @@ namespace peakwell {
 
 // The toolkit window under the meter window's rules, and the desktop it
 // sits on. Frames are in screen coordinates with the origin at the
-// bottom-left of the primary screen and y upwards; the adapter converts
-// from and to the toolkit's own convention in one place.
+// bottom-left of the primary screen and y upwards (not Qt's top-left and
+// y down); the adapter converts from and to Qt's convention in one place,
+// ui/window/screen_coordinates.
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
@@ -25,8 +26,10 @@ public:
     virtual void setMaximumSize(Size size) = 0;
     virtual Size maximumSize() const = 0;
 
-    virtual bool isKeyWindow() const = 0;
-    virtual void makeKeyWindow() = 0;
+    // Whether the window has the keyboard focus (the active window), and
+    // making it so.
+    virtual bool isActive() const = 0;
+    virtual void activate() = 0;
     // Hides the window; it is never destroyed.
     virtual void close() = 0;
 

@@ -57,9 +57,9 @@ void QtWindowSurface::setMaximumSize(Size size) {
                            std::max(floorToInt(size.height), std::min(minimum.height(), ceilToInt(size.height))));
 }
 
-bool QtWindowSurface::isKeyWindow() const { return widget_.isActiveWindow(); }
+bool QtWindowSurface::isActive() const { return widget_.isActiveWindow(); }
 
-void QtWindowSurface::makeKeyWindow() { widget_.activateWindow(); }
+void QtWindowSurface::activate() { widget_.activateWindow(); }
 
 void QtWindowSurface::close() {
     if (!widget_.isVisible()) return;
@@ -86,18 +86,18 @@ std::vector<DisplayScreen> QtWindowSurface::screens() const {
     return result;
 }
 
-void QtWindowSurface::setFloating(bool floating) {
+void QtWindowSurface::setStaysOnTop(bool onTop) {
     // Changing the flag on the window handle keeps a shown window shown.
     if (QWindow* window = widget_.windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, floating);
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
     } else {
-        widget_.setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+        widget_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     }
 }
 
-void QtWindowSurface::setAlphaValue(double alpha) { widget_.setWindowOpacity(alpha); }
+void QtWindowSurface::setOpacity(double opacity) { widget_.setWindowOpacity(opacity); }
 
-void QtWindowSurface::orderFront() {
+void QtWindowSurface::showInFront() {
     widget_.show();
     widget_.raise();
     widget_.activateWindow();

@@ -28,17 +28,17 @@ public:
     void setMinimumSize(Size size) override;
     void setMaximumSize(Size size) override;
     Size maximumSize() const override { return maximumSize_; }
-    bool isKeyWindow() const override;
-    void makeKeyWindow() override;
+    bool isActive() const override;
+    void activate() override;
     void close() override;
     std::optional<DisplayScreen> screen() const override;
     std::optional<DisplayScreen> mainScreen() const override;
     std::vector<DisplayScreen> screens() const override;
 
     // MeterWindowHost
-    void setFloating(bool floating) override;
-    void setAlphaValue(double alpha) override;
-    void orderFront() override;
+    void setStaysOnTop(bool onTop) override;
+    void setOpacity(double opacity) override;
+    void showInFront() override;
     bool isVisible() const override;
 
 private:

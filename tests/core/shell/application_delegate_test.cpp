@@ -46,13 +46,13 @@ class FakeHost final : public MeterWindowHost {
 public:
     explicit FakeHost(FakeWindowSurface& surface) : surface_(surface) {}
 
-    std::vector<bool> floating;
-    std::vector<double> alphas;
+    std::vector<bool> onTop;
+    std::vector<double> opacities;
     int orderFrontCalls = 0;
 
-    void setFloating(bool value) override { floating.push_back(value); }
-    void setAlphaValue(double alpha) override { alphas.push_back(alpha); }
-    void orderFront() override {
+    void setStaysOnTop(bool value) override { onTop.push_back(value); }
+    void setOpacity(double opacity) override { opacities.push_back(opacity); }
+    void showInFront() override {
         ++orderFrontCalls;
         surface_.visible = true;
     }
@@ -137,8 +137,8 @@ TEST_F(ApplicationDelegateTest, LaunchFitsCentresShowsAndConfiguresAfterTheChann
     EXPECT_EQ(listener->countsAtStart[0], expected);
 
     // Level and opacity at once, then shown in front.
-    EXPECT_EQ(host.floating, std::vector<bool>{false});
-    EXPECT_EQ(host.alphas, std::vector<double>{1.0});
+    EXPECT_EQ(host.onTop, std::vector<bool>{false});
+    EXPECT_EQ(host.opacities, std::vector<double>{1.0});
     EXPECT_EQ(host.orderFrontCalls, 1);
     // Nothing is saved while the window is being set up.
     EXPECT_FALSE(defaults.objectForKey("meterWindowFrame"));
@@ -199,8 +199,8 @@ TEST_F(ApplicationDelegateTest, PinningAndOpacityReachTheWindow) {
     launch();
     delegate->togglePin();
     delegate->model().setViewerOpacity(0.5);
-    EXPECT_EQ(host.floating, (std::vector<bool>{false, true}));
-    EXPECT_EQ(host.alphas, (std::vector<double>{1.0, 0.5}));
+    EXPECT_EQ(host.onTop, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.opacities, (std::vector<double>{1.0, 0.5}));
     EXPECT_TRUE(defaults.boolForKey("pinned"));
 }
 

@@ -46,7 +46,7 @@ public:
     std::vector<SizeCall> sizeCalls;
     std::vector<FrameCall> frameCalls;
     std::vector<Point> originCalls;
-    int makeKeyCalls = 0;
+    int activateCalls = 0;
     int closeCalls = 0;
 
     Rect frame() const override { return currentFrame; }
@@ -69,9 +69,9 @@ public:
         currentMaximumSize = size;
     }
     Size maximumSize() const override { return currentMaximumSize; }
-    bool isKeyWindow() const override { return key; }
-    void makeKeyWindow() override {
-        ++makeKeyCalls;
+    bool isActive() const override { return key; }
+    void activate() override {
+        ++activateCalls;
         key = true;
     }
     // Like the toolkit: a shown window announces that it closes, then hides.

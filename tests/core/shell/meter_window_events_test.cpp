@@ -78,7 +78,7 @@ TEST_F(MeterWindowEventsTest, TheContextMenuPressIsSwallowedAndStartsNothing) {
     EXPECT_EQ(window.sendEvent(mouse(Type::rightMouseDown, middle)), EventRoute::handled);
     EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, middle, WindowEvent::control)), EventRoute::handled);
     EXPECT_FALSE(window.windowDrag());
-    EXPECT_EQ(surface.makeKeyCalls, 0);
+    EXPECT_EQ(surface.activateCalls, 0);
     EXPECT_TRUE(menuEvents.empty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(MeterWindowEventsTest, ControlsReceiveTheirClicksAndTheBackgroundStartsAM
         EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDown, inside)), EventRoute::passOn);
         EXPECT_FALSE(window.windowDrag());
     }
-    EXPECT_EQ(surface.makeKeyCalls, 0);
+    EXPECT_EQ(surface.activateCalls, 0);
 
     for (const Point outside : {Point{49, 90}, Point{90, 90}, Point{60, 101}, Point{60, 84}}) {
         SCOPED_TRACE(::testing::PrintToString(outside));
@@ -99,7 +99,7 @@ TEST_F(MeterWindowEventsTest, ControlsReceiveTheirClicksAndTheBackgroundStartsAM
         ASSERT_TRUE(window.windowDrag());
         EXPECT_EQ(*window.windowDrag(), (WindowDrag{{}, {100 + outside.x, 200 + outside.y}, {100, 200, 250, 120}}));
     }
-    EXPECT_EQ(surface.makeKeyCalls, 1);  // made key once, then it was
+    EXPECT_EQ(surface.activateCalls, 1);  // made key once, then it was
 
     // Dragging moves the window; the pointer is read against the moved frame.
     EXPECT_EQ(window.sendEvent(mouse(Type::leftMouseDragged, {60 + 30, 84 - 20})), EventRoute::handled);

@@ -119,9 +119,11 @@ TEST(PopoverAccessibility, RowsReadTheirTitlesCheckedStatesAndTheShownPage) {
     ASSERT_TRUE(column);
     std::vector<std::string> names;
     for (const auto& child : childrenOf(tree, *column)) names.push_back(child.name);
+    // No tray runs here: the rows only the tray menu has are in the popover too.
     EXPECT_EQ(names, (std::vector<std::string>{"Input Channels", "Playback Channels", "Output Channels",
                                                "View Channels", "Always on Top", "Viewer Opacity",
-                                               "Connection Settings…", "Connection Help", "Close Window"}));
+                                               "Share Meters with Mobile", "Connection Settings…", "Connection Help",
+                                               "Close Window", "Quit"}));
     for (const auto& row : childrenOf(tree, *first)) ADD_FAILURE() << "a row has a part of its own: " << row.spoken();
 
     // For the record: the popover as read from its window down.
