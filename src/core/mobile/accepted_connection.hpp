@@ -40,12 +40,6 @@ protected:
     bool isCancelled() const { return cancelled_; }
     MainLoop& loop() const { return loop_; }
 
-    // A weak reference to the derived connection, for its own loop callbacks.
-    template <typename Derived>
-    std::weak_ptr<Derived> weakAs() {
-        return std::static_pointer_cast<Derived>(weak_from_this().lock());
-    }
-
 private:
     MainLoop& loop_;
     StateHandler stateHandler_;

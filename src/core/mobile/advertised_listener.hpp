@@ -46,12 +46,6 @@ protected:
     bool isCancelled() const { return cancelled_; }
     MainLoop& loop() const { return loop_; }
 
-    // A weak reference to the derived listener, for its own loop callbacks.
-    template <typename Derived>
-    std::weak_ptr<Derived> weakAs() {
-        return std::static_pointer_cast<Derived>(weak_from_this().lock());
-    }
-
 private:
     void onAdvertisement(const ServiceAdvertiser::Event& event);
     void deliverState(MobileMeterTransportState state);

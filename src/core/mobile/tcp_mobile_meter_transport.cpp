@@ -15,6 +15,7 @@
 #include "core/mobile/avahi_service_advertiser.hpp"
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
+#include "core/platform/weak_self.hpp"
 
 namespace peakwell {
 namespace {
@@ -55,7 +56,7 @@ public:
         completion_ = std::move(completion);
         const auto outcome = writeSome();
         if (outcome == Outcome::pending) {
-            writable_ = loop().watchWritable(fd_, [weak = weakAs<TcpConnection>()] {
+            writable_ = loop().watchWritable(fd_, [weak = weakSelf(this)] {
                 if (auto self = weak.lock()) self->onWritable();
             });
             return;
@@ -69,7 +70,7 @@ public:
     void receiveOneByte(std::function<void()> completion) override {
         if (isCancelled()) return;
         receiveCompletion_ = std::move(completion);
-        readable_ = loop().watchReadable(fd_, [weak = weakAs<TcpConnection>()] {
+        readable_ = loop().watchReadable(fd_, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->onReadable();
         });
     }
@@ -151,7 +152,7 @@ public:
 
 private:
     bool startListening() override {
-        accepting_ = loop().watchReadable(fd_, [weak = weakAs<TcpListener>()] {
+        accepting_ = loop().watchReadable(fd_, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->onAcceptable();
         });
         return true;

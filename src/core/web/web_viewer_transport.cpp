@@ -14,6 +14,7 @@
 #include "core/mobile/advertised_listener.hpp"
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
+#include "core/platform/weak_self.hpp"
 #include "core/web/web_request_route.hpp"
 #include "core/web/web_viewer_page.hpp"
 
@@ -114,7 +115,7 @@ public:
         responding_ = true;
         const int fd = socketOf(connection_);
         if (fd < 0) return;
-        departure_ = loop().watchReadable(fd, [weak = weakAs<WebViewer>()] {
+        departure_ = loop().watchReadable(fd, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->close();
         });
     }
@@ -228,7 +229,7 @@ private:
             fail("The web server has no event descriptor");
             return false;
         }
-        events_ = loop().watchReadable(info->epoll_fd, [weak = weakAs<WebViewerListener>()] {
+        events_ = loop().watchReadable(info->epoll_fd, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->run();
         });
         run();
@@ -257,10 +258,9 @@ private:
         if (!daemon_) return;
         MHD_UNSIGNED_LONG_LONG milliseconds = 0;
         if (MHD_get_timeout(daemon_, &milliseconds) == MHD_YES) {
-            deadline_ =
-                loop().runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weakAs<WebViewerListener>()] {
-                    if (auto self = weak.lock()) self->run();
-                });
+            deadline_ = loop().runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weakSelf(this)] {
+                if (auto self = weak.lock()) self->run();
+            });
         } else {
             deadline_.cancel();
         }
@@ -270,7 +270,7 @@ private:
     void runSoon() {
         if (runPending_) return;
         runPending_ = true;
-        loop().post([weak = weakAs<WebViewerListener>()] {
+        loop().post([weak = weakSelf(this)] {
             auto self = weak.lock();
             if (!self) return;
             self->runPending_ = false;
