@@ -36,7 +36,8 @@ struct Viewer {
         char chunk[65536];
         const auto received = ::recv(fd, chunk, sizeof chunk, 0);
         if (received > 0) {
-            events += static_cast<long>(stream.feed(std::string_view(chunk, static_cast<std::size_t>(received))).size());
+            events +=
+                static_cast<long>(stream.feed(std::string_view(chunk, static_cast<std::size_t>(received))).size());
         }
         return received > 0 && !stream.broken();
     }
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<pollfd> watches;
     for (const auto& viewer : viewers) watches.push_back(pollfd{viewer.fd, POLLIN, 0});
     while (Clock::now() < deadline) {

@@ -32,9 +32,7 @@ inline MobileMeterFrame sharedFrameNamed(const std::string& name, std::size_t pa
 }
 
 // A frame line up to its stream time, which is all a heartbeat changes.
-inline std::string withoutStreamTime(const std::string& line) {
-    return line.substr(0, line.find(",\"streamTime\":"));
-}
+inline std::string withoutStreamTime(const std::string& line) { return line.substr(0, line.find(",\"streamTime\":")); }
 
 class LoopbackSharingHostTest : public ::testing::Test {
 protected:
