@@ -1,7 +1,6 @@
 #include "support/loopback_udp_socket.hpp"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
+
+#include "support/open_descriptors.hpp"
 
 namespace peakwell::testing {
 
@@ -98,22 +98,13 @@ std::optional<std::pair<std::string, std::uint16_t>> boundAddress(int descriptor
 
 std::vector<int> udpSocketsBoundTo(std::uint16_t port) {
     std::vector<int> found;
-    DIR* directory = ::opendir("/proc/self/fd");
-    if (directory == nullptr) return found;
-    const int own = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == own) continue;
+    for (const int fd : openDescriptors()) {
         int type = 0;
         socklen_t length = sizeof type;
-        if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM) {
-            continue;
-        }
-        const auto bound = boundAddress(static_cast<int>(fd));
-        if (bound && bound->second == port) found.push_back(static_cast<int>(fd));
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM) continue;
+        const auto bound = boundAddress(fd);
+        if (bound && bound->second == port) found.push_back(fd);
     }
-    ::closedir(directory);
     return found;
 }
 

@@ -10,14 +10,15 @@
 #include <cstring>
 #include <optional>
 
+#include "core/mobile/accepted_connection.hpp"
+#include "core/mobile/advertised_listener.hpp"
 #include "core/mobile/avahi_service_advertiser.hpp"
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
+#include "core/platform/weak_self.hpp"
 
 namespace peakwell {
 namespace {
-
-using State = MobileMeterTransportState;
 
 std::string errorText(int error) { return std::strerror(error); }
 
@@ -38,22 +39,14 @@ void closeWatched(int& fd, Watches&... watches) {
 }
 
 // One accepted peer. Owned by the host; callbacks hold it weakly.
-class TcpConnection final : public MobileMeterConnection, public std::enable_shared_from_this<TcpConnection> {
+class TcpConnection final : public AcceptedConnection {
 public:
-    TcpConnection(MainLoop& loop, int fd, std::string remote) : loop_(loop), fd_(fd), remote_(std::move(remote)) {}
+    TcpConnection(MainLoop& loop, int fd, std::string remote)
+        : AcceptedConnection(loop), fd_(fd), remote_(std::move(remote)) {}
     ~TcpConnection() override { closeSocket(); }
 
-    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-
-    void start() override {
-        if (cancelled_ || started_) return;
-        started_ = true;
-        // An accepted socket is connected already.
-        deliverState(State{State::Kind::ready, {}});
-    }
-
     void send(MobileMeterLine line, SendCompletion completion) override {
-        if (cancelled_) return;
+        if (isCancelled()) return;
         if (line_) {
             deliverCompletion(std::move(completion), std::string("a send is already in progress"));
             return;
@@ -63,7 +56,7 @@ public:
         completion_ = std::move(completion);
         const auto outcome = writeSome();
         if (outcome == Outcome::pending) {
-            writable_ = loop_.watchWritable(fd_, [weak = weak_from_this()] {
+            writable_ = loop().watchWritable(fd_, [weak = weakSelf(this)] {
                 if (auto self = weak.lock()) self->onWritable();
             });
             return;
@@ -75,26 +68,23 @@ public:
     }
 
     void receiveOneByte(std::function<void()> completion) override {
-        if (cancelled_) return;
+        if (isCancelled()) return;
         receiveCompletion_ = std::move(completion);
-        readable_ = loop_.watchReadable(fd_, [weak = weak_from_this()] {
+        readable_ = loop().watchReadable(fd_, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->onReadable();
         });
-    }
-
-    void cancel() override {
-        if (cancelled_) return;
-        cancelled_ = true;
-        closeSocket();
-        line_.reset();
-        completion_ = nullptr;
-        receiveCompletion_ = nullptr;
-        deliverState(State{State::Kind::cancelled, {}});
     }
 
     std::string remoteEndpoint() const override { return remote_; }
 
 private:
+    void closeForCancel() override {
+        closeSocket();
+        line_.reset();
+        completion_ = nullptr;
+        receiveCompletion_ = nullptr;
+    }
+
     enum class Outcome { done, pending, failed };
 
     Outcome writeSome() {
@@ -116,7 +106,7 @@ private:
 
     void onWritable() {
         auto self = shared_from_this();  // the completion may drop the host's reference
-        if (cancelled_ || !line_) return;
+        if (isCancelled() || !line_) return;
         const auto outcome = writeSome();
         if (outcome == Outcome::pending) return;
         writable_.cancel();
@@ -127,7 +117,7 @@ private:
 
     void onReadable() {
         auto self = shared_from_this();
-        if (cancelled_) return;
+        if (isCancelled()) return;
         char byte = 0;
         const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -137,31 +127,10 @@ private:
         if (finished) finished();
     }
 
-    void deliverState(State state) {
-        loop_.post([weak = weak_from_this(), state = std::move(state)] {
-            auto self = weak.lock();
-            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
-            auto handler = self->stateHandler_;
-            if (handler) handler(state);
-        });
-    }
-
-    void deliverCompletion(SendCompletion completion, std::optional<std::string> error) {
-        loop_.post([weak = weak_from_this(), completion = std::move(completion), error = std::move(error)] {
-            auto self = weak.lock();
-            if (!self || self->cancelled_ || !completion) return;
-            completion(error);
-        });
-    }
-
     void closeSocket() { closeWatched(fd_, writable_, readable_); }
 
-    MainLoop& loop_;
     int fd_;
     std::string remote_;
-    StateHandler stateHandler_;
-    bool started_ = false;
-    bool cancelled_ = false;
 
     MobileMeterLine line_;
     std::size_t offset_ = 0;
@@ -173,64 +142,28 @@ private:
     Cancellable readable_;
 };
 
-// The listening socket and its advertisement.
-class TcpListener final : public MobileMeterListener, public std::enable_shared_from_this<TcpListener> {
+// The listening socket; the advertising is the common listener's.
+class TcpListener final : public AdvertisedListener {
 public:
     TcpListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, int fd, std::uint16_t port,
                 int peerSendBufferBytes)
-        : loop_(loop),
-          advertiser_(std::move(advertiser)),
-          fd_(fd),
-          port_(port),
-          peerSendBufferBytes_(peerSendBufferBytes) {}
-    ~TcpListener() override { closeSocket(); }
-
-    void setService(MobileMeterService service) override { service_ = std::move(service); }
-    void setNewConnectionHandler(ConnectionHandler handler) override { connectionHandler_ = std::move(handler); }
-    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-
-    void start() override {
-        if (cancelled_ || started_) return;
-        started_ = true;
-        accepting_ = loop_.watchReadable(fd_, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->onAcceptable();
-        });
-        if (advertiser_ && service_) {
-            advertisement_ = advertiser_->advertise(ServiceAdvertiser::Service{service_->name, service_->type, port_},
-                                                    [weak = weak_from_this()](const ServiceAdvertiser::Event& event) {
-                                                        if (auto self = weak.lock()) self->onAdvertisement(event);
-                                                    });
-        } else {
-            deliverState(State{State::Kind::ready, {}});
-        }
-    }
-
-    void cancel() override {
-        if (cancelled_) return;
-        cancelled_ = true;
-        closeSocket();
-        deliverState(State{State::Kind::cancelled, {}});
-    }
-
-    std::optional<std::uint16_t> port() const override {
-        if (cancelled_) return std::nullopt;
-        return port_;
-    }
+        : AdvertisedListener(loop, std::move(advertiser), port), fd_(fd), peerSendBufferBytes_(peerSendBufferBytes) {}
+    ~TcpListener() override { closeWatched(fd_, accepting_); }
 
 private:
-    void onAdvertisement(const ServiceAdvertiser::Event& event) {
-        if (cancelled_ || failed_) return;
-        if (event.kind == ServiceAdvertiser::Event::Kind::registered) {
-            deliverState(State{State::Kind::ready, {}});
-        } else {
-            fail(event.error);
-        }
+    bool startListening() override {
+        accepting_ = loop().watchReadable(fd_, [weak = weakSelf(this)] {
+            if (auto self = weak.lock()) self->onAcceptable();
+        });
+        return true;
     }
+
+    void stopListening() override { closeWatched(fd_, accepting_); }
 
     void onAcceptable() {
         auto self = shared_from_this();  // a handler may drop the host's reference
         // A bounded batch per readiness event keeps the loop responsive.
-        for (int round = 0; round < 16 && !cancelled_; ++round) {
+        for (int round = 0; round < 16 && !isCancelled() && fd_ >= 0; ++round) {
             sockaddr_storage address{};
             socklen_t length = sizeof address;
             const int peer =
@@ -251,48 +184,13 @@ private:
             if (peerSendBufferBytes_ > 0) {
                 ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &peerSendBufferBytes_, sizeof peerSendBufferBytes_);
             }
-            auto connection = std::make_shared<TcpConnection>(loop_, peer, socketAddressText(address));
-            auto handler = connectionHandler_;
-            if (handler) {
-                handler(connection);
-            } else {
-                connection->cancel();
-            }
+            handOver(std::make_shared<TcpConnection>(loop(), peer, socketAddressText(address)));
         }
     }
 
-    void fail(std::string error) {
-        if (failed_) return;
-        failed_ = true;
-        accepting_.cancel();
-        advertisement_.cancel();
-        deliverState(State::failed(std::move(error)));
-    }
-
-    void deliverState(State state) {
-        loop_.post([weak = weak_from_this(), state = std::move(state)] {
-            auto self = weak.lock();
-            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
-            auto handler = self->stateHandler_;
-            if (handler) handler(state);
-        });
-    }
-
-    void closeSocket() { closeWatched(fd_, advertisement_, accepting_); }
-
-    MainLoop& loop_;
-    std::shared_ptr<ServiceAdvertiser> advertiser_;
     int fd_;
-    std::uint16_t port_;
     int peerSendBufferBytes_;
-    std::optional<MobileMeterService> service_;
-    ConnectionHandler connectionHandler_;
-    StateHandler stateHandler_;
-    bool started_ = false;
-    bool cancelled_ = false;
-    bool failed_ = false;
     Cancellable accepting_;
-    Cancellable advertisement_;
 };
 
 }  // namespace

@@ -185,9 +185,11 @@ canvas { display: block; width: 100vw; height: 100vh; touch-action: manipulation
         context.fillRect(t.x, bottom - upTo * t.h, t.w, (upTo - from) * t.h);
       }
     }
+    strip.peakLine = null;
     if (channel.peak !== undefined && channel.peak > -60) {
+      strip.peakLine = { y: bottom - meterFraction(channel.peak) * t.h - 1, h: 2 };
       context.fillStyle = colors.peak;
-      context.fillRect(t.x, bottom - meterFraction(channel.peak) * t.h - 1, t.w, 2);
+      context.fillRect(t.x, strip.peakLine.y, t.w, strip.peakLine.h);
     }
     // The fader marker: a small triangle right of the track, pointing at it.
     const y = bottom - faderFraction(channel.fader) * t.h, x0 = t.x + t.w + 2, size = 6;

@@ -10,15 +10,16 @@
 #include <set>
 #include <vector>
 
+#include "core/mobile/accepted_connection.hpp"
+#include "core/mobile/advertised_listener.hpp"
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
+#include "core/platform/weak_self.hpp"
 #include "core/web/web_request_route.hpp"
 #include "core/web/web_viewer_page.hpp"
 
 namespace peakwell {
 namespace {
-
-using State = MobileMeterTransportState;
 
 // Headers every answer carries: nothing is cached, nothing is sniffed, and
 // the page may reach nothing but this server.
@@ -63,23 +64,18 @@ int socketOf(MHD_Connection* connection) {
 
 // One browser watching GET /frames. The host owns it as a peer connection;
 // the server's streaming answer holds it too, until the answer ends.
-class WebViewer final : public MobileMeterConnection, public std::enable_shared_from_this<WebViewer> {
+class WebViewer final : public AcceptedConnection {
 public:
     // `runServer` asks for a round of the server soon: a resumed connection
     // is only picked up by the next round, and nothing else would cause one.
     WebViewer(MainLoop& loop, MHD_Connection* connection, std::function<void()> runServer)
-        : loop_(loop), connection_(connection), remote_(remoteText(connection)), runServer_(std::move(runServer)) {}
-
-    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-
-    void start() override {
-        if (cancelled_ || started_) return;
-        started_ = true;
-        deliverState(State{State::Kind::ready, {}});
-    }
+        : AcceptedConnection(loop),
+          connection_(connection),
+          remote_(remoteText(connection)),
+          runServer_(std::move(runServer)) {}
 
     void send(MobileMeterLine line, SendCompletion completion) override {
-        if (cancelled_) return;
+        if (isCancelled()) return;
         if (!ended_ && completion_) {
             deliverCompletion(std::move(completion), std::string("a send is already in progress"));
             return;
@@ -99,7 +95,7 @@ public:
     }
 
     void receiveOneByte(std::function<void()> completion) override {
-        if (cancelled_) return;
+        if (isCancelled()) return;
         if (ended_) {
             deliverClosure(std::move(completion));
         } else {
@@ -107,19 +103,10 @@ public:
         }
     }
 
-    void cancel() override {
-        if (cancelled_) return;
-        cancelled_ = true;
-        closure_ = nullptr;
-        completion_ = nullptr;
-        close();
-        deliverState(State{State::Kind::cancelled, {}});
-    }
-
     std::string remoteEndpoint() const override { return remote_; }
 
-    bool isStarted() const { return started_; }
-    bool isCancelled() const { return cancelled_; }
+    using AcceptedConnection::isCancelled;
+    using AcceptedConnection::isStarted;
 
     // The stream is under way. A browser sends nothing after its request, so
     // anything readable (mostly its leaving) ends the stream; this also sees a
@@ -128,7 +115,7 @@ public:
         responding_ = true;
         const int fd = socketOf(connection_);
         if (fd < 0) return;
-        departure_ = loop_.watchReadable(fd, [weak = weak_from_this()] {
+        departure_ = loop().watchReadable(fd, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->close();
         });
     }
@@ -136,7 +123,7 @@ public:
     // The streaming answer asks for bytes: the rest of the event in hand, or
     // nothing for now (the connection then sleeps until the next send).
     ssize_t read(char* buffer, std::size_t maximum) {
-        if (cancelled_ || closing_ || !connection_) return MHD_CONTENT_READER_END_WITH_ERROR;
+        if (isCancelled() || closing_ || !connection_) return MHD_CONTENT_READER_END_WITH_ERROR;
         if (offset_ >= outgoing_.size()) {
             MHD_suspend_connection(connection_);
             suspended_ = true;
@@ -180,6 +167,12 @@ public:
     }
 
 private:
+    void closeForCancel() override {
+        closure_ = nullptr;
+        completion_ = nullptr;
+        close();
+    }
+
     void wake() {
         if (suspended_ && connection_) {
             suspended_ = false;
@@ -188,40 +181,14 @@ private:
         }
     }
 
-    void deliverState(State state) {
-        loop_.post([weak = weak_from_this(), state = std::move(state)] {
-            auto self = weak.lock();
-            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
-            if (auto handler = self->stateHandler_) handler(state);
-        });
-    }
-
-    void deliverCompletion(SendCompletion completion, std::optional<std::string> error) {
-        loop_.post([weak = weak_from_this(), completion = std::move(completion), error = std::move(error)] {
-            auto self = weak.lock();
-            if (self && !self->cancelled_) completion(error);
-        });
-    }
-
-    void deliverClosure(std::function<void()> closure) {
-        loop_.post([weak = weak_from_this(), closure = std::move(closure)] {
-            auto self = weak.lock();
-            if (self && !self->cancelled_) closure();
-        });
-    }
-
-    MainLoop& loop_;
     MHD_Connection* connection_;
     std::string remote_;
     std::function<void()> runServer_;
-    StateHandler stateHandler_;
     std::string outgoing_;
     std::size_t offset_ = 0;
     SendCompletion completion_;
     std::function<void()> closure_;
     Cancellable departure_;
-    bool started_ = false;
-    bool cancelled_ = false;
     bool responding_ = false;
     bool suspended_ = false;
     bool closing_ = false;
@@ -229,51 +196,21 @@ private:
     bool sentRetry_ = false;
 };
 
-// The server: one libmicrohttpd daemon on a socket bound beforehand.
-class WebViewerListener final : public MobileMeterListener, public std::enable_shared_from_this<WebViewerListener> {
+// The server: one libmicrohttpd daemon on a socket bound beforehand; the
+// advertising is the common listener's.
+class WebViewerListener final : public AdvertisedListener {
 public:
     WebViewerListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, ListeningSocket socket,
                       const WebViewerTransport::Options& options)
-        : loop_(loop), advertiser_(std::move(advertiser)), socket_(socket), options_(options) {}
+        : AdvertisedListener(loop, std::move(advertiser), socket.port), socket_(socket), options_(options) {}
 
     ~WebViewerListener() override {
         stopServer();
         if (socket_.fd >= 0) ::close(socket_.fd);
     }
 
-    void setService(MobileMeterService service) override { service_ = std::move(service); }
-    void setNewConnectionHandler(ConnectionHandler handler) override { connectionHandler_ = std::move(handler); }
-    void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-
-    void start() override {
-        if (cancelled_ || started_) return;
-        started_ = true;
-        if (!startServer()) return;
-        if (advertiser_ && service_) {
-            advertisement_ =
-                advertiser_->advertise(ServiceAdvertiser::Service{service_->name, service_->type, socket_.port},
-                                       [weak = weak_from_this()](const ServiceAdvertiser::Event& event) {
-                                           if (auto self = weak.lock()) self->onAdvertisement(event);
-                                       });
-        } else {
-            deliverState(State{State::Kind::ready, {}});
-        }
-    }
-
-    void cancel() override {
-        if (cancelled_) return;
-        cancelled_ = true;
-        stopServer();
-        deliverState(State{State::Kind::cancelled, {}});
-    }
-
-    std::optional<std::uint16_t> port() const override {
-        if (cancelled_) return std::nullopt;
-        return socket_.port;
-    }
-
 private:
-    bool startServer() {
+    bool startListening() override {
         const unsigned connectionLimit =
             static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumUnansweredConnections);
         daemon_ = MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
@@ -292,17 +229,18 @@ private:
             fail("The web server has no event descriptor");
             return false;
         }
-        events_ = loop_.watchReadable(info->epoll_fd, [weak = weak_from_this()] {
+        events_ = loop().watchReadable(info->epoll_fd, [weak = weakSelf(this)] {
             if (auto self = weak.lock()) self->run();
         });
         run();
         return true;
     }
 
+    void stopListening() override { stopServer(); }
+
     void stopServer() {
         events_.cancel();
         deadline_.cancel();
-        advertisement_.cancel();
         if (!daemon_) return;
         for (const auto& weak : viewers_) {
             if (auto viewer = weak.lock()) viewer->close();
@@ -320,7 +258,7 @@ private:
         if (!daemon_) return;
         MHD_UNSIGNED_LONG_LONG milliseconds = 0;
         if (MHD_get_timeout(daemon_, &milliseconds) == MHD_YES) {
-            deadline_ = loop_.runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weak_from_this()] {
+            deadline_ = loop().runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weakSelf(this)] {
                 if (auto self = weak.lock()) self->run();
             });
         } else {
@@ -332,7 +270,7 @@ private:
     void runSoon() {
         if (runPending_) return;
         runPending_ = true;
-        loop_.post([weak = weak_from_this()] {
+        loop().post([weak = weakSelf(this)] {
             auto self = weak.lock();
             if (!self) return;
             self->runPending_ = false;
@@ -399,8 +337,8 @@ private:
     // Hands the browser to the host as a new peer; a peer the host turns away
     // (it holds its most already) is told so at once.
     MHD_Result openStream(MHD_Connection* connection) {
-        auto viewer = std::make_shared<WebViewer>(loop_, connection, [this] { runSoon(); });
-        if (auto handler = connectionHandler_) handler(viewer);
+        auto viewer = std::make_shared<WebViewer>(loop(), connection, [this] { runSoon(); });
+        handOver(viewer);
         if (viewer->isCancelled() || !viewer->isStarted()) {
             return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Too many viewers\n");
         }
@@ -433,47 +371,14 @@ private:
         return queued;
     }
 
-    void onAdvertisement(const ServiceAdvertiser::Event& event) {
-        if (cancelled_ || failed_) return;
-        if (event.kind == ServiceAdvertiser::Event::Kind::registered) {
-            deliverState(State{State::Kind::ready, {}});
-        } else {
-            fail(event.error);
-        }
-    }
-
-    void fail(std::string error) {
-        if (failed_) return;
-        failed_ = true;
-        stopServer();
-        deliverState(State::failed(std::move(error)));
-    }
-
-    void deliverState(State state) {
-        loop_.post([weak = weak_from_this(), state = std::move(state)] {
-            auto self = weak.lock();
-            if (!self || (self->cancelled_ && state.kind != State::Kind::cancelled)) return;
-            if (auto handler = self->stateHandler_) handler(state);
-        });
-    }
-
-    MainLoop& loop_;
-    std::shared_ptr<ServiceAdvertiser> advertiser_;
     ListeningSocket socket_;
     WebViewerTransport::Options options_;
-    std::optional<MobileMeterService> service_;
-    ConnectionHandler connectionHandler_;
-    StateHandler stateHandler_;
     MHD_Daemon* daemon_ = nullptr;
     Cancellable events_;
     Cancellable deadline_;
-    Cancellable advertisement_;
     std::set<MHD_Connection*> unanswered_;
     std::vector<std::weak_ptr<WebViewer>> viewers_;
     bool runPending_ = false;
-    bool started_ = false;
-    bool cancelled_ = false;
-    bool failed_ = false;
 };
 
 }  // namespace

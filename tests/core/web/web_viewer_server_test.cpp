@@ -2,17 +2,10 @@
 // the web transport, with plain TCP clients speaking HTTP. No advertiser, so
 // no daemon is needed.
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,59 +14,21 @@
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/web/web_viewer_transport.hpp"
+#include "support/loopback_tcp_client.hpp"
+#include "support/loopback_sharing_host.hpp"
+#include "support/loopback_tcp_listener.hpp"
+#include "support/open_descriptors.hpp"
 
 namespace peakwell {
 namespace {
 
-constexpr double patience = 10.0;
-
-// A browser stand-in: one TCP connection that writes a request and collects
-// whatever comes back, on the test's loop.
-class TestClient {
+// A browser stand-in: a loopback client that speaks HTTP.
+class TestClient : public testing::LoopbackTcpClient {
 public:
-    TestClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0) : loop_(loop) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBufferBytes > 0) {
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
-    ~TestClient() { close(); }
-    TestClient(const TestClient&) = delete;
-    TestClient& operator=(const TestClient&) = delete;
+    using LoopbackTcpClient::LoopbackTcpClient;
 
-    void write(const std::string& text) {
-        EXPECT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-    }
-    // Writes as much as the server takes, until it closes.
-    void writeWhileOpen(const std::string& text) {
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const ssize_t put = ::send(fd_, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-            if (put > 0) {
-                at += static_cast<std::size_t>(put);
-            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                loop_.runFor(0.01);
-            } else {
-                return;
-            }
-        }
-    }
     void request(const std::string& method, const std::string& path) {
         write(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    }
-    void startReading() {
-        watch_ = loop_.watchReadable(fd_, [this] { readAvailable(); });
-    }
-    void close() {
-        watch_.cancel();
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
     }
 
     // The status code of the answer, 0 before its first line.
@@ -114,67 +69,16 @@ public:
         }
         return found;
     }
-
-    std::string received;
-    bool ended = false;
-
-private:
-    void readAvailable() {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                received.append(chunk, static_cast<std::size_t>(got));
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (got < 0 && errno == EINTR) continue;
-            ended = true;
-            watch_.cancel();
-            return;
-        }
-    }
-
-    PollMainLoop& loop_;
-    int fd_ = -1;
-    Cancellable watch_;
 };
 
-std::size_t openDescriptorCount() {
-    std::size_t count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir) != nullptr) ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
+std::size_t openDescriptorCount() { return testing::openDescriptors().size(); }
 
-MobileMeterFrame frameNamed(const std::string& name) {
-    std::vector<MobileMeterChannel> channels;
-    for (int number = 1; number <= 24; ++number) channels.push_back(MobileMeterChannel{number, -30.5, -12.25, -3.5});
-    return MobileMeterFrame(
-        {MobileMeterGroup{MobileMeterKind::input, channels}, MobileMeterGroup{MobileMeterKind::output, channels}},
-        name);
-}
-
-std::string withoutStreamTime(const std::string& line) { return line.substr(0, line.find(",\"streamTime\":")); }
-
-class WebViewerServerTest : public ::testing::Test {
+class WebViewerServerTest : public testing::LoopbackSharingHostTest {
 protected:
     void startServer(WebViewerTransport::Options options = {}) {
         options.bindAddress = "127.0.0.1";
         options.currentLine = [this] { return frame.encodedLine(1.5); };
-        auto transport = std::make_shared<WebViewerTransport>(loop, nullptr, options);
-        host = MobileMeterHost::create(
-            loop, settings, transport, [this] { return frame; }, {},
-            [this](const std::string& line) { logLines.push_back(line); });
-        host->toggle();
-        ASSERT_TRUE(host->listeningPort());
-        port = *host->listeningPort();
-    }
-
-    bool waitFor(const std::function<bool()>& condition, double seconds = patience) {
-        return loop.runUntil(condition, seconds);
+        startHost(std::make_shared<WebViewerTransport>(loop, nullptr, options));
     }
 
     std::unique_ptr<TestClient> get(const std::string& path, const std::string& method = "GET") {
@@ -189,15 +93,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return viewer->events().size() >= count; })) << viewer->received;
         return viewer;
     }
-
-    void TearDown() override { EXPECT_TRUE(logLines.empty()) << logLines.front(); }
-
-    PollMainLoop loop;
-    SettingsStore settings;
-    MobileMeterFrame frame = frameNamed("steady");
-    std::shared_ptr<MobileMeterHost> host;
-    std::uint16_t port = 0;
-    std::vector<std::string> logLines;
 };
 
 TEST_F(WebViewerServerTest, AnswersEachPathAndMethod) {
@@ -235,15 +130,8 @@ TEST_F(WebViewerServerTest, AnswersEachPathAndMethod) {
 }
 
 TEST_F(WebViewerServerTest, TakesThePreferredPortOrAFreeOneWhenItIsHeld) {
-    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::uint16_t held = ntohs(address.sin_port);
+    std::uint16_t held = 0;
+    const int holder = testing::listeningLoopbackTcpSocket(held);
 
     std::vector<std::uint16_t> bound;
     WebViewerTransport::Options options;
@@ -270,15 +158,15 @@ TEST_F(WebViewerServerTest, StreamsTheCompanionsLinesWithTheirHeartbeat) {
     EXPECT_TRUE(viewer->hasHeader("Content-Type: text/event-stream"));
     EXPECT_EQ(viewer->body().rfind("retry: 1000\ndata: {", 0), 0U) << viewer->body();
     const auto first = viewer->events().front();
-    EXPECT_EQ(withoutStreamTime(first), withoutStreamTime(*frame.encodedLine(0)));
+    EXPECT_EQ(testing::withoutStreamTime(first), testing::withoutStreamTime(*frame.encodedLine(0)));
 
     // Unchanged: the heartbeat repeats it, differing only in its stream time.
     ASSERT_TRUE(waitFor([&] { return viewer->events().size() >= 2; }));
-    EXPECT_EQ(withoutStreamTime(viewer->events()[1]), withoutStreamTime(first));
+    EXPECT_EQ(testing::withoutStreamTime(viewer->events()[1]), testing::withoutStreamTime(first));
     EXPECT_NE(viewer->events()[1], first);
 
     // A change goes out at once.
-    frame = frameNamed("changed");
+    frame = testing::sharedFrameNamed("changed");
     host->meterStateDidChange();
     ASSERT_TRUE(waitFor([&] { return viewer->events().back().find("\"changed\"") != std::string::npos; }, 0.5));
 }
@@ -292,7 +180,7 @@ TEST_F(WebViewerServerTest, EightViewersAreServedAndANinthIsRefusedUntilOneLeave
     EXPECT_EQ(ninth->status(), 503);
     EXPECT_EQ(host->peerCount(), 8U);
 
-    frame = frameNamed("after");
+    frame = testing::sharedFrameNamed("after");
     host->meterStateDidChange();
     EXPECT_TRUE(waitFor([&] {
         for (const auto& viewer : viewers) {
@@ -320,7 +208,7 @@ TEST_F(WebViewerServerTest, AStalledViewerIsDroppedWhileTheOthersKeepTheirFrames
     int change = 0;
     const double started = loop.now();
     auto changes = loop.repeatEvery(0.02, [&] {
-        frame = frameNamed("change" + std::to_string(++change));
+        frame = testing::sharedFrameNamed("change" + std::to_string(++change));
         host->meterStateDidChange();
     });
     ASSERT_TRUE(waitFor([&] { return host->peerCount() == 1; }));

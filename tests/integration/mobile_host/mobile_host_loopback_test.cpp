@@ -1,21 +1,11 @@
 // The sharing host on real TCP sockets over loopback, with real peers. The
 // host runs without an advertiser here, so no daemon is needed.
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,91 +13,39 @@
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
+#include "support/loopback_sharing_host.hpp"
+#include "support/loopback_tcp_client.hpp"
+#include "support/open_descriptors.hpp"
 
 namespace peakwell {
 namespace {
 
-// Generous limits for waiting on a loaded machine; the assertions about
-// timing use the host's own stream times or narrow windows measured on the
-// loop's clock.
-constexpr double patience = 10.0;
-
-// A peer of the host: a plain TCP client on the test's loop that collects
-// the lines it receives.
-class TestPeer {
+// A peer of the host: a loopback client that collects the lines it
+// receives with the time each arrived.
+class TestPeer : public testing::LoopbackTcpClient {
 public:
     struct Line {
         std::string text;  // without its line feed
         double arrivedAt = 0;
     };
 
-    TestPeer(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0) : loop_(loop) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        EXPECT_GE(fd_, 0);
-        if (receiveBufferBytes > 0) {
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connectedAt = loop.now();
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
-    ~TestPeer() { close(); }
-    TestPeer(const TestPeer&) = delete;
-    TestPeer& operator=(const TestPeer&) = delete;
+    using LoopbackTcpClient::LoopbackTcpClient;
 
-    void startReading() {
-        watch_ = loop_.watchReadable(fd_, [this] { readAvailable(); });
-    }
-    void close() {
-        watch_.cancel();
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void writeByte() { ASSERT_EQ(::send(fd_, "x", 1, MSG_NOSIGNAL), 1); }
-    std::uint16_t localPort() const {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(localPort()); }
+    void writeByte() { write("x"); }
 
     std::vector<Line> lines;
-    std::size_t bytesReceived = 0;
-    bool ended = false;
-    double connectedAt = 0;
 
 private:
-    void readAvailable() {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                bytesReceived += static_cast<std::size_t>(got);
-                buffer_.append(chunk, static_cast<std::size_t>(got));
-                std::size_t newline;
-                while ((newline = buffer_.find('\n')) != std::string::npos) {
-                    lines.push_back(Line{buffer_.substr(0, newline), loop_.now()});
-                    buffer_.erase(0, newline + 1);
-                }
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (got < 0 && errno == EINTR) continue;
-            ended = true;  // end of stream or reset
-            watch_.cancel();
-            return;
+    void didReceive(std::string_view piece) override {
+        buffer_.append(piece);
+        std::size_t newline;
+        while ((newline = buffer_.find('\n')) != std::string::npos) {
+            lines.push_back(Line{buffer_.substr(0, newline), loop().now()});
+            buffer_.erase(0, newline + 1);
         }
     }
 
-    PollMainLoop& loop_;
-    int fd_ = -1;
     std::string buffer_;
-    Cancellable watch_;
 };
 
 // The text of the "deviceName" member of a line (the tests keep names free
@@ -131,44 +69,15 @@ double streamTimeOf(const std::string& line) {
     return start == std::string::npos ? -1.0 : std::stod(line.substr(start + key.size()));
 }
 
-std::string withoutStreamTime(const std::string& line) { return line.substr(0, line.find(",\"streamTime\":")); }
+std::size_t openDescriptorCount() { return testing::openDescriptors().size(); }
 
-std::size_t openDescriptorCount() {
-    std::size_t count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir) != nullptr) ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
-
-MobileMeterFrame frameLabelled(const std::string& label, std::size_t padding = 0) {
-    std::vector<MobileMeterChannel> channels;
-    for (int number = 1; number <= 24; ++number) channels.push_back(MobileMeterChannel{number, -30.5, -12.25, -3.5});
-    std::string name = label;
-    if (padding > 0) name += " " + std::string(padding, 'p');
-    return MobileMeterFrame(
-        {MobileMeterGroup{MobileMeterKind::input, channels}, MobileMeterGroup{MobileMeterKind::output, channels}},
-        name);
-}
-
-class MobileHostLoopbackTest : public ::testing::Test {
+class MobileHostLoopbackTest : public testing::LoopbackSharingHostTest {
 protected:
-    void startHost(int peerSendBufferBytes = 0) {
+    void startTcpHost(int peerSendBufferBytes = 0) {
         TcpMobileMeterTransport::Options options;
         options.bindAddress = "127.0.0.1";
         options.peerSendBufferBytes = peerSendBufferBytes;
-        auto transport = std::make_shared<TcpMobileMeterTransport>(loop, nullptr, options);
-        host = MobileMeterHost::create(
-            loop, settings, transport, [this] { return frame; }, {},
-            [this](const std::string& line) { logLines.push_back(line); });
-        host->toggle();
-        ASSERT_TRUE(host->listeningPort());
-        port = *host->listeningPort();
-    }
-
-    bool waitFor(const std::function<bool()>& condition, double seconds = patience) {
-        return loop.runUntil(condition, seconds);
+        startHost(std::make_shared<TcpMobileMeterTransport>(loop, nullptr, options));
     }
 
     std::unique_ptr<TestPeer> connectReadingPeer() {
@@ -183,19 +92,10 @@ protected:
         }
         return std::nullopt;
     }
-
-    void TearDown() override { EXPECT_TRUE(logLines.empty()) << logLines.front(); }
-
-    PollMainLoop loop;
-    SettingsStore settings;
-    MobileMeterFrame frame = frameLabelled("steady");
-    std::shared_ptr<MobileMeterHost> host;
-    std::uint16_t port = 0;
-    std::vector<std::string> logLines;
 };
 
 TEST_F(MobileHostLoopbackTest, EightPeersAreServedAndANinthIsClosedUntilOneLeaves) {
-    startHost();
+    startTcpHost();
     std::vector<std::unique_ptr<TestPeer>> peers;
     peers.reserve(8);
     for (int i = 0; i < 8; ++i) peers.push_back(connectReadingPeer());
@@ -205,7 +105,7 @@ TEST_F(MobileHostLoopbackTest, EightPeersAreServedAndANinthIsClosedUntilOneLeave
 
     auto ninth = connectReadingPeer();
     ASSERT_TRUE(waitFor([&] { return ninth->ended; }));
-    EXPECT_EQ(ninth->bytesReceived, 0u);
+    EXPECT_EQ(ninth->received.size(), 0u);
     EXPECT_EQ(host->peerCount(), 8u);
 
     peers[2]->close();
@@ -217,11 +117,11 @@ TEST_F(MobileHostLoopbackTest, EightPeersAreServedAndANinthIsClosedUntilOneLeave
 }
 
 TEST_F(MobileHostLoopbackTest, NewlyReadyPeerReceivesTheCurrentFrameAtOnce) {
-    startHost();
+    startTcpHost();
     auto first = connectReadingPeer();
     ASSERT_TRUE(waitFor([&] { return !first->lines.empty(); }));
     // The first peer has just been served, so its heartbeat is a second away.
-    frame = frameLabelled("current");
+    frame = testing::sharedFrameNamed("current");
     auto second = connectReadingPeer();
     ASSERT_TRUE(waitFor([&] { return !second->lines.empty(); }));
     EXPECT_LT(second->lines[0].arrivedAt - second->connectedAt, 0.5);
@@ -230,7 +130,7 @@ TEST_F(MobileHostLoopbackTest, NewlyReadyPeerReceivesTheCurrentFrameAtOnce) {
 }
 
 TEST_F(MobileHostLoopbackTest, UnchangedFrameIsRepeatedEveryOneToOneAndAQuarterSeconds) {
-    startHost();
+    startTcpHost();
     auto peer = connectReadingPeer();
     ASSERT_TRUE(waitFor([&] { return peer->lines.size() >= 5; }, 20.0));
     for (std::size_t i = 1; i < peer->lines.size(); ++i) {
@@ -242,13 +142,13 @@ TEST_F(MobileHostLoopbackTest, UnchangedFrameIsRepeatedEveryOneToOneAndAQuarterS
         const double gap = streamTimeOf(next) - streamTimeOf(previous);
         EXPECT_GE(gap, 1.0) << i;
         EXPECT_LE(gap, 1.25 + 0.2) << i;
-        EXPECT_EQ(withoutStreamTime(previous), withoutStreamTime(next));
+        EXPECT_EQ(testing::withoutStreamTime(previous), testing::withoutStreamTime(next));
         EXPECT_NE(previous, next);
     }
 }
 
 TEST_F(MobileHostLoopbackTest, PeerThatWritesAByteIsDropped) {
-    startHost();
+    startTcpHost();
     auto chatty = connectReadingPeer();
     auto quiet = connectReadingPeer();
     ASSERT_TRUE(waitFor([&] { return !chatty->lines.empty() && !quiet->lines.empty(); }));
@@ -262,7 +162,7 @@ TEST_F(MobileHostLoopbackTest, PeerThatWritesAByteIsDropped) {
 
 TEST_F(MobileHostLoopbackTest, PeerThatStopsReadingIsDroppedWhileOthersKeepReceivingEveryLine) {
     constexpr int smallBuffer = 4096;
-    startHost(smallBuffer);
+    startTcpHost(smallBuffer);
     auto stalled = std::make_unique<TestPeer>(loop, port, smallBuffer);  // never reads
     auto reader1 = connectReadingPeer();
     auto reader2 = connectReadingPeer();
@@ -273,7 +173,7 @@ TEST_F(MobileHostLoopbackTest, PeerThatStopsReadingIsDroppedWhileOthersKeepRecei
     std::optional<double> droppedAt;
     int published = 0;
     for (int step = 1; step <= 40 && !droppedAt; ++step) {
-        frame = frameLabelled("line-" + std::to_string(step), 60000);
+        frame = testing::sharedFrameNamed("line-" + std::to_string(step), 60000);
         host->meterStateDidChange();
         published = step;
         const std::string label = "line-" + std::to_string(step);
@@ -319,16 +219,16 @@ TEST_F(MobileHostLoopbackTest, PeerThatStopsReadingIsDroppedWhileOthersKeepRecei
 
 TEST_F(MobileHostLoopbackTest, TwoQuickChangesDuringASendInFlightDeliverOnlyTheSecond) {
     constexpr int smallBuffer = 4096;
-    startHost(smallBuffer);
-    frame = frameLabelled("first", 200000);
+    startTcpHost(smallBuffer);
+    frame = testing::sharedFrameNamed("first", 200000);
     auto peer = std::make_unique<TestPeer>(loop, port, smallBuffer);
     ASSERT_TRUE(waitFor([&] {
         auto status = statusOf(*peer);
         return status && status->sendStartedAt.has_value();
     }));
-    frame = frameLabelled("second", 200000);
+    frame = testing::sharedFrameNamed("second", 200000);
     host->meterStateDidChange();
-    frame = frameLabelled("third", 200000);
+    frame = testing::sharedFrameNamed("third", 200000);
     host->meterStateDidChange();
     auto status = statusOf(*peer);
     ASSERT_TRUE(status && status->sendStartedAt && status->hasPending) << "the first line is still in flight";
@@ -341,7 +241,7 @@ TEST_F(MobileHostLoopbackTest, TwoQuickChangesDuringASendInFlightDeliverOnlyTheS
 }
 
 TEST_F(MobileHostLoopbackTest, ConnectDisconnectCyclesLeaveNoDescriptorOpen) {
-    startHost();
+    startTcpHost();
     const auto before = openDescriptorCount();
     for (int cycle = 0; cycle < 200; ++cycle) {
         auto peer = connectReadingPeer();

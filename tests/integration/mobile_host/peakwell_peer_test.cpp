@@ -1,9 +1,7 @@
 // peakwell-peer end to end against hosts on loopback: a real sharing host,
 // and scripted servers for the stream's failure cases.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -25,6 +23,7 @@
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
 #include "support/build_folders.hpp"
+#include "support/loopback_tcp_listener.hpp"
 
 extern char** environ;
 
@@ -116,25 +115,12 @@ private:
     bool errOpen_ = false;
 };
 
-int listeningSocket(std::uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd, 8), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 // A server that greets its first connection with fixed bytes and then stays
 // silent, noting when a peer closes its side.
 class ScriptedServer {
 public:
     ScriptedServer(PollMainLoop& loop, std::string greeting) : loop_(loop), greeting_(std::move(greeting)) {
-        fd_ = listeningSocket(port);
+        fd_ = testing::listeningLoopbackTcpSocket(port);
         accepting_ = loop_.watchReadable(fd_, [this] { acceptOne(); });
     }
     ~ScriptedServer() {
@@ -259,7 +245,7 @@ TEST_F(PeakwellPeerTest, BadArgumentsExitWithUsageStatus) {
 
 TEST_F(PeakwellPeerTest, UnreachablePortIsAConnectionFailure) {
     std::uint16_t port = 0;
-    ::close(listeningSocket(port));  // nothing listens there any more
+    ::close(testing::listeningLoopbackTcpSocket(port));  // nothing listens there any more
     const auto result = runPeer({"--once", "--connect", "127.0.0.1:" + std::to_string(port)});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,

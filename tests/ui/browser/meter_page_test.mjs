@@ -18,6 +18,7 @@ const staleSeconds = 2.4;
 const colours = {
   green: [28, 199, 94],
   track: [34, 41, 45],
+  peak: [150, 166, 153],
 };
 
 let failures = 0;
@@ -136,10 +137,28 @@ try {
   check(near(pixels[3], colours.track, 4), "silent output 6 is an empty track: " + pixels[3]);
   if (config.screenshots) await page.screenshot({ path: join(config.screenshots, "meter-page-desktop.png") });
 
+  // Input 1's held peak line, where the layout says it was drawn. Frames keep
+  // coming, so the canvas is read in the same turn as the layout (a
+  // screenshot would be of a later drawing).
+  const peak = await page.evaluate(() => {
+    const strip = window.peakwellLayout.groups[0].strips.find((s) => s.number === 1);
+    if (!strip || !strip.peakLine) return null;
+    const context = document.getElementById("meters").getContext("2d");
+    const ratio = window.devicePixelRatio || 1;
+    const x = Math.round((strip.track.x + strip.track.w / 2) * ratio);
+    const middle = strip.peakLine.y + strip.peakLine.h / 2;
+    const at = (y) => Array.from(context.getImageData(x, Math.floor(y * ratio), 1, 1).data.slice(0, 3));
+    return { line: at(middle), above: at(middle - 4), y: strip.peakLine.y, top: strip.track.y };
+  });
+  check(peak !== null && peak.y > peak.top, "input 1 has a held peak line inside its track" + (peak ? " at " + peak.y.toFixed(1) : ""));
+  check(peak !== null && near(peak.line, colours.peak, 4), "the held peak line is drawn there: " + (peak && peak.line));
+  check(peak !== null && !near(peak.above, colours.peak, 30), "and not 4 pixels above it: " + (peak && peak.above));
+
   // A phone held upright: the groups stacked, each across the width.
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
-  check(await waitForLayout(page, () => window.peakwellLayout.width === 390 && window.peakwellLayout.stacked, 5),
-    "at 390 x 844 the groups are stacked");
+  // (The page loads again for it, so the first frame is waited for too.)
+  check(await waitForLayout(page, () => window.peakwellLayout.width === 390 && window.peakwellLayout.stacked &&
+      window.peakwellLayout.groups.length === 3, 5), "at 390 x 844 the groups are stacked");
   layout = await layoutOf(page);
   const boxes = layout.groups.map((g) => g.box);
   check(boxes.every((b, i) => i === 0 || b.y >= boxes[i - 1].y + boxes[i - 1].h),

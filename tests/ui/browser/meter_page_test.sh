@@ -2,7 +2,7 @@
 # The meter page end to end: the program (sharing on) serves it, advertised
 # as "_http._tcp", and the system's chromium shows the stand-in mixer's
 # meters: green where it sends a signal, an empty track where it sends
-# silence, side by side on a desktop and stacked on a phone; when the
+# silence, the held peak line where the page's layout puts it, side by side on a desktop and stacked on a phone; when the
 # program stops the page dims within the staleness time, and when it starts
 # again the meters come back without a reload. PEAKWELL_SCREENSHOT_DIR keeps
 # the screenshots.

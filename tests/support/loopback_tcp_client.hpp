@@ -1,0 +1,123 @@
+#pragma once
+
+// A TCP client of a server on loopback, on a test's own loop: it connects at
+// once, writes what the test says, and collects whatever comes back while it
+// reads. A test that wants the bytes as they arrive (to time lines, say)
+// derives from it.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/platform/poll_main_loop.hpp"
+
+namespace peakwell::testing {
+
+class LoopbackTcpClient {
+public:
+    // Connects to 127.0.0.1:`port`, with a receive buffer of
+    // `receiveBufferBytes` (0: the system's choice) set before connecting so
+    // that a client that stops reading stalls its server soon.
+    LoopbackTcpClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0) : loop_(loop) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd_, 0);
+        if (receiveBufferBytes > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connectedAt = loop.now();
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    virtual ~LoopbackTcpClient() { close(); }
+    LoopbackTcpClient(const LoopbackTcpClient&) = delete;
+    LoopbackTcpClient& operator=(const LoopbackTcpClient&) = delete;
+
+    void startReading() {
+        watch_ = loop_.watchReadable(fd_, [this] { readAvailable(); });
+    }
+    void close() {
+        watch_.cancel();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Writes all of `text` at once (it must fit the socket's buffer).
+    void write(const std::string& text) {
+        EXPECT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    }
+    // Writes as much of `text` as the server takes, running the loop while
+    // the socket is full, until all is written or the server closes.
+    void writeWhileOpen(const std::string& text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const ssize_t put = ::send(fd_, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (put > 0) {
+                at += static_cast<std::size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                loop_.runFor(0.01);
+            } else {
+                return;
+            }
+        }
+    }
+
+    std::uint16_t localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    // How the server names this client ("127.0.0.1:50123").
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(localPort()); }
+
+    // Every byte received so far.
+    std::string received;
+    // The server closed or reset the connection.
+    bool ended = false;
+    // The loop's time when the connection was made.
+    double connectedAt = 0;
+
+protected:
+    // Each piece as it arrives, after it has been added to `received`.
+    virtual void didReceive(std::string_view /*piece*/) {}
+
+    PollMainLoop& loop() const { return loop_; }
+
+private:
+    void readAvailable() {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                received.append(chunk, static_cast<std::size_t>(got));
+                didReceive(std::string_view(chunk, static_cast<std::size_t>(got)));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (got < 0 && errno == EINTR) continue;
+            ended = true;  // end of stream or reset
+            watch_.cancel();
+            return;
+        }
+    }
+
+    PollMainLoop& loop_;
+    int fd_ = -1;
+    Cancellable watch_;
+};
+
+}  // namespace peakwell::testing
