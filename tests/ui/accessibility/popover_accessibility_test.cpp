@@ -120,10 +120,10 @@ TEST(PopoverAccessibility, RowsReadTheirTitlesCheckedStatesAndTheShownPage) {
     std::vector<std::string> names;
     for (const auto& child : childrenOf(tree, *column)) names.push_back(child.name);
     // No tray runs here: the rows only the tray menu has are in the popover too.
-    EXPECT_EQ(names, (std::vector<std::string>{"Input Channels", "Playback Channels", "Output Channels",
-                                               "View Channels", "Always on Top", "Viewer Opacity",
-                                               "Share Meters with Mobile", "Connection Settings…", "Connection Help",
-                                               "Close Window", "Quit"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Input Channels", "Playback Channels", "Output Channels", "View Channels",
+                                        "Always on Top", "Viewer Opacity", "Share Meters with Mobile",
+                                        "Connection Settings…", "Connection Help", "Close Window", "Quit"}));
     for (const auto& row : childrenOf(tree, *first)) ADD_FAILURE() << "a row has a part of its own: " << row.spoken();
 
     // For the record: the popover as read from its window down.
@@ -150,9 +150,11 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
                            "View Channels",
                            "Always on Top",
                            "Viewer Opacity",
+                           "Share Meters with Mobile",  // no tray runs here: its rows are in the popover
                            "Connection Settings…",
                            "Connection Help",
                            "Close Window",
+                           "Quit",
                            "1",
                            "1–2"};
     // Each step moves the focus and its ring (the popover itself has the
@@ -183,7 +185,8 @@ TEST(PopoverKeyboard, TabWalksTheRowsAndReturnChoosesAChannelCount) {
     tabTo(reader, "Viewer Opacity");
     EXPECT_TRUE(reader.desktop().key("space"));
     // The left column first, then the page that opened.
-    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"}) {
+    for (const char* name :
+         {"Share Meters with Mobile", "Connection Settings…", "Connection Help", "Close Window", "Quit"}) {
         tree = reader.keyThenFocus("Tab", name);
     }
     tree = reader.keyThenVisibleFocus("Tab", "Viewer Opacity", tree.focused(), "popover-focus-slider");
@@ -223,7 +226,8 @@ TEST_P(OpacityAccessibility, SliderReadsItsLabelAndThePercentInTheUsersLocale) {
         reader.keyThenFocus("Tab", name);
     }
     EXPECT_TRUE(reader.desktop().key("Return"));
-    for (const char* name : {"Connection Settings…", "Connection Help", "Close Window"})
+    for (const char* name :
+         {"Share Meters with Mobile", "Connection Settings…", "Connection Help", "Close Window", "Quit"})
         reader.keyThenFocus("Tab", name);
     AccessibleTree tree = reader.keyThenFocus("Tab", "Viewer Opacity");
     auto slider = tree.focused();

@@ -46,6 +46,8 @@ PopoverFixture::PopoverFixture()
             .closeViewer = [this] { logCommand("closeViewer"); },
             .showConnectionSettings = [this] { logCommand("showConnectionSettings"); },
             .showConnectionHelp = [this] { logCommand("showConnectionHelp"); },
+            // The popover as a desktop with a tray shows it: the program's own rows.
+            .isStatusItemShown = [] { return true; },
         });
     pinning_ = model->pinned().stream().dropFirst().sink(
         [this](const bool& pinned) { log.emplace_back(pinned ? "pinned" : "unpinned"); });
