@@ -8,6 +8,11 @@
 namespace peakwell {
 namespace {
 
+// The meters' colours, as numbers: a change to them is seen here.
+constexpr Color meterGreen{0.13, 0.74, 0.35, 1};
+constexpr Color meterYellow{0.84, 0.69, 0.21, 1};
+constexpr Color meterRed{0.91, 0.39, 0.30, 1};
+
 using Channel = MenuBarMeterRow::Channel;
 
 MenuBarMeterRow rowOf(std::vector<std::vector<Channel>> banks) {
@@ -76,13 +81,13 @@ TEST(TrayMeterIcon, BandsArePureColoursOnWholePixels) {
         }
         return rects;
     };
-    EXPECT_EQ(at(8, MenuBarMeterRow::green), (std::vector<Rect>{Rect{8, 5, 2, 16}}));  // 0.8 of 20 rows
-    EXPECT_EQ(at(8, MenuBarMeterRow::yellow), (std::vector<Rect>{Rect{8, 2, 2, 3}}));  // up to 0.965: row 19
-    EXPECT_EQ(at(8, MenuBarMeterRow::red), (std::vector<Rect>{Rect{8, 1, 2, 1}}));     // the top row
+    EXPECT_EQ(at(8, meterGreen), (std::vector<Rect>{Rect{8, 5, 2, 16}}));  // 0.8 of 20 rows
+    EXPECT_EQ(at(8, meterYellow), (std::vector<Rect>{Rect{8, 2, 2, 3}}));  // up to 0.965: row 19
+    EXPECT_EQ(at(8, meterRed), (std::vector<Rect>{Rect{8, 1, 2, 1}}));     // the top row
     EXPECT_EQ(at(8, row.peakColor()), (std::vector<Rect>{Rect{8, 1, 2, 1}}));
-    EXPECT_EQ(at(11, MenuBarMeterRow::green), (std::vector<Rect>{Rect{11, 5, 2, 16}}));
-    EXPECT_EQ(at(11, MenuBarMeterRow::yellow), (std::vector<Rect>{Rect{11, 3, 2, 2}}));
-    EXPECT_TRUE(at(11, MenuBarMeterRow::red).empty());
+    EXPECT_EQ(at(11, meterGreen), (std::vector<Rect>{Rect{11, 5, 2, 16}}));
+    EXPECT_EQ(at(11, meterYellow), (std::vector<Rect>{Rect{11, 3, 2, 2}}));
+    EXPECT_TRUE(at(11, meterRed).empty());
 }
 
 // At the bottom of the scale: a level just above −60 dBFS shows a sliver of
@@ -103,11 +108,11 @@ TEST(TrayMeterIcon, ALevelJustAboveTheBottomShowsItsLowestRow) {
             int green = 0;
             int other = 0;
             for (const auto& fill : fills) {
-                if (fill.color == MenuBarMeterRow::green) {
+                if (fill.color == meterGreen) {
                     green += static_cast<int>(fill.rect.height);
                     // The lowest rows of the bar.
                     EXPECT_EQ(fill.rect.maxY(), layout.top + layout.barHeight);
-                } else if (fill.color == MenuBarMeterRow::yellow || fill.color == MenuBarMeterRow::red) {
+                } else if (fill.color == meterYellow || fill.color == meterRed) {
                     ++other;
                 }
             }

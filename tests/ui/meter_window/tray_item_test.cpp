@@ -30,8 +30,7 @@ struct TrayPixels {
 };
 
 TrayPixels countTray(const QImage& tray) {
-    const QColor green =
-        QColor::fromRgbF(MenuBarMeterRow::green.red, MenuBarMeterRow::green.green, MenuBarMeterRow::green.blue);
+    const QColor green = QColor::fromRgbF(0.13F, 0.74F, 0.35F);  // the live meters' green
     TrayPixels counts;
     for (int y = 0; y < tray.height(); ++y) {
         for (int x = 0; x < tray.width(); ++x) {
