@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<pollfd> watches;
+        watches.reserve(streams.size());
         for (const auto& stream : streams) watches.push_back(pollfd{stream->descriptor(), POLLIN, 0});
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSend - now).count();
         if (::poll(watches.data(), watches.size(), static_cast<int>(std::max<long>(wait, 0))) <= 0) continue;

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<pollfd> watches;
+    watches.reserve(viewers.size());
     for (const auto& viewer : viewers) watches.push_back(pollfd{viewer.fd, POLLIN, 0});
     while (Clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -45,8 +45,14 @@ std::vector<std::string> WebViewerAddress::urls(const std::string& hostName, con
                                                 std::uint16_t port) {
     std::vector<std::string> urls;
     const std::string suffix = ":" + std::to_string(port) + "/";
-    if (!hostName.empty()) urls.push_back("http://" + hostName + ".local" + suffix);
-    for (const auto& address : addresses) urls.push_back("http://" + address + suffix);
+    const auto url = [&suffix](const std::string& host) {
+        std::string text = "http://";
+        text += host;
+        text += suffix;
+        return text;
+    };
+    if (!hostName.empty()) urls.push_back(url(hostName + ".local"));
+    for (const auto& address : addresses) urls.push_back(url(address));
     return urls;
 }
 

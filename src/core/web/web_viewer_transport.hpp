@@ -45,7 +45,7 @@ public:
         unsigned requestTimeoutSeconds = 5;
         // Memory per connection: request line and headers must fit in about
         // half of it, else the request is refused (431) or closed.
-        std::size_t connectionMemoryBytes = 16 * 1024;
+        std::size_t connectionMemoryBytes = std::size_t{16} * 1024;
         // SO_SNDBUF for accepted sockets; 0 keeps the system's choice.
         int peerSendBufferBytes = 0;
     };

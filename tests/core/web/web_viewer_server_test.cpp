@@ -174,6 +174,7 @@ TEST_F(WebViewerServerTest, StreamsTheCompanionsLinesWithTheirHeartbeat) {
 TEST_F(WebViewerServerTest, EightViewersAreServedAndANinthIsRefusedUntilOneLeaves) {
     startServer();
     std::vector<std::unique_ptr<TestClient>> viewers;
+    viewers.reserve(8);
     for (int i = 0; i < 8; ++i) viewers.push_back(viewerWithEvents(1));
     auto ninth = get("/frames");
     ASSERT_TRUE(waitFor([&] { return ninth->ended; }));
