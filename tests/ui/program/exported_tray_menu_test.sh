@@ -22,7 +22,11 @@ SANDBOX_PIDS+=("$!")
 wait_until grep -q listening "$SANDBOX_DIR/host.log" || fail "the stand-in host did not start"
 
 write_settings
-launch_program
+# Qt's D-Bus library keeps allocations for the life of the process, made
+# where no stack can be unwound (it has no frame pointers), so the leak check
+# of a sanitizer build cannot tell them from the program's; the program's own
+# objects are checked at exit by every other test.
+launch_program "LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0"
 wait_until item_registered || fail "no item registered: $(cat "$SANDBOX_DIR/peakwell.log")"
 wait_until meter_window_shown || fail "no meter window"
 

@@ -122,7 +122,11 @@ sys.exit(0 if watcher.Get("org.kde.StatusNotifierWatcher", "IsStatusNotifierHost
 # its item in the tray and its window.
 start_wayland_program() {
     [ ${#USER_RUN[@]} -eq 0 ] || chown -R 65534:65534 "$SANDBOX_DIR/config"
-    "${USER_RUN[@]}" env "${USER_SESSION[@]}" QT_QPA_PLATFORM=wayland "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
+    # Qt's D-Bus and Wayland libraries keep allocations for the life of the
+    # process where no stack can be unwound, so a sanitizer build's leak
+    # check cannot tell them from the program's (checked by the other tests).
+    "${USER_RUN[@]}" env "${USER_SESSION[@]}" QT_QPA_PLATFORM=wayland \
+        "LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0" "$bin/peakwell" >>"$SANDBOX_DIR/peakwell.log" 2>&1 &
     PROGRAM_PID=$!
     SANDBOX_PIDS+=("$PROGRAM_PID")
     wait_until item_registered || fail "no item registered: $(cat "$SANDBOX_DIR/peakwell.log")"
