@@ -266,7 +266,7 @@ constexpr PlatformTextTable linuxTexts{{
     // japanese
     {
         "Remote Controller Address → Host に、Peakwell を実行しているコンピューターのローカルネットワーク上のアドレスを入力します。TotalMix FX の受信ポートを 7001、送信ポートを 9001 に設定します。Connection Settings の TotalMix host には、TotalMix FX を実行しているコンピューターのアドレスを入力します。",
-        "Peakwell の初期ポートはこれらの値に対応しています。アドレスは Connection Settings で入力します。ポートが異なる場合もそこで変更します。",
+        "Peakwell のポートの初期値はこの設定に対応しています。アドレスは Connection Settings で入力します。ポートが異なる場合もそこで変更します。",
     },
     // korean
     {

@@ -360,7 +360,7 @@ TEST(ConnectionHelpCopy, WindowsAndLinuxHaveTheirOwnSecondStepAndNote) {
         {HostPlatform::gnuLinux, Language::japanese,
          "Remote Controller Address → Host に、Peakwell を実行しているコンピューターのローカルネットワーク上のアドレスを入力します。TotalMix FX の受信ポートを "
          "7001、送信ポートを 9001 に設定します。Connection Settings の TotalMix host には、TotalMix FX を実行しているコンピューターのアドレスを入力します。",
-         "Peakwell の初期ポートはこれらの値に対応しています。アドレスは Connection Settings で入力します。ポートが異なる場合もそこで変更します。"},
+         "Peakwell のポートの初期値はこの設定に対応しています。アドレスは Connection Settings で入力します。ポートが異なる場合もそこで変更します。"},
         {HostPlatform::gnuLinux, Language::korean,
          "Remote Controller Address → Host에 Peakwell을 실행하는 컴퓨터의 로컬 네트워크 주소를 입력합니다. TotalMix FX의 수신 포트는 7001, 송신 포트는 "
          "9001로 설정합니다. Connection Settings의 TotalMix host에는 TotalMix FX를 실행하는 컴퓨터의 주소를 입력합니다.",
