@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
@@ -35,6 +36,18 @@ public:
 
     // Called in the primary instance whenever another launch asks for the window.
     std::function<void()> reopenRequested;
+    // Asked in the primary instance for `sharingRequest`: what sharing is
+    // doing, the status line first and then one line per page address.
+    std::function<std::string()> sharingReport;
+    // Called in the primary instance for `sharingChoiceRequest`: the stored
+    // sharing choice was changed from the command line.
+    std::function<void()> sharingChoiceChanged;
+
+    // Requests another launch may send besides bringing the window forward.
+    static constexpr const char* sharingRequest = "sharing\n";
+    static constexpr const char* sharingChoiceRequest = "sharing-choice\n";
+    // Where the primary instance listens in `folder`.
+    static QString socketPath(const QString& folder);
 
     // The runtime folder of the current user ($XDG_RUNTIME_DIR, else Qt's fallback).
     static QString runtimeFolder();
