@@ -15,9 +15,14 @@
 namespace peakwell {
 namespace {
 
-std::string failureText(int error) { return std::string("DNS-SD registration failed (") + avahi_strerror(error) + ")"; }
-
 constexpr const char* daemonMissing = "avahi-daemon is not running";
+
+// Without a system bus the client cannot wait for the daemon and says "Daemon
+// not running"; said the way the user knows it.
+std::string failureText(int error) {
+    if (error == AVAHI_ERR_NO_DAEMON) return daemonMissing;
+    return std::string("DNS-SD registration failed (") + avahi_strerror(error) + ")";
+}
 
 // One advertisement: its own client connection and entry group. Avahi calls
 // back with the raw pointer; the client is freed (which ends those calls)

@@ -112,14 +112,8 @@ std::vector<std::string> ApplicationDelegate::webViewerUrls() {
     return WebViewerAddress::urls(WebViewerAddress::localHostName(), WebViewerAddress::localAddresses(), *port);
 }
 
-void ApplicationDelegate::applySharingChoice() {
-    if (mobileMeterHost().isEnabled()) {
-        mobileMeterHost().startIfEnabled();
-        webViewerHost().startIfEnabled();
-    } else {
-        mobileMeterHost().stop();
-        webViewerHost().stop();
-    }
+void ApplicationDelegate::setSharing(bool on) {
+    if (mobileMeterHost().isEnabled() != on) toggleMeterSharing();
 }
 
 SharingStatus ApplicationDelegate::sharingStatus() {

@@ -88,9 +88,9 @@ public:
     // What sharing is doing now, for the tray's tooltip, --print-url and the
     // log (which gets one line per change of its text).
     SharingStatus sharingStatus();
-    // The stored sharing choice was changed from outside (the command
-    // line): sharing starts or stops to match it.
-    void applySharingChoice();
+    // Sharing switched on or off from outside the menus (the command line);
+    // nothing happens when it already is.
+    void setSharing(bool on);
     // Created on first use; the meter window's context popover.
     ViewerContextMenu& viewerContextMenu();
 

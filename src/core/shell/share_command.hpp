@@ -8,11 +8,12 @@
 
 namespace peakwell {
 
-// `peakwell --share [on|off]`: keeps the sharing choice in `settings` (the
-// same one "Share Meters with Mobile" keeps), or with no request says what it
-// is. After a change `tellRunningProgram` is called, so that a Peakwell
-// already running follows at once.
+// `peakwell --share [on|off]`: switches sharing on or off (the choice "Share
+// Meters with Mobile" keeps), or with no request says what it is. A change
+// goes to a Peakwell that runs, through `tellRunningProgram`, which says
+// whether one took it (that one keeps the choice and follows at once);
+// otherwise it is kept in `settings` here, for the next start.
 CommandOutcome runShareCommand(std::optional<bool> request, SettingsStore& settings,
-                               const std::function<void()>& tellRunningProgram);
+                               const std::function<bool(bool on)>& tellRunningProgram);
 
 }  // namespace peakwell

@@ -75,11 +75,12 @@ int main(int argc, char* argv[]) {
         }
         case peakwell::LaunchOptions::Action::share: {
             peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
-            const auto outcome = peakwell::runShareCommand(parsed.options->share, settings, [] {
-                const auto socket =
-                    peakwell::ui::SingleInstance::socketPath(peakwell::ui::SingleInstance::runtimeFolder());
-                peakwell::requestOverLocalSocket(socket.toStdString(),
-                                                 peakwell::ui::SingleInstance::sharingChoiceRequest, 3.0);
+            const auto outcome = peakwell::runShareCommand(parsed.options->share, settings, [](bool on) {
+                using peakwell::ui::SingleInstance;
+                const auto socket = SingleInstance::socketPath(SingleInstance::runtimeFolder());
+                const auto answer = peakwell::requestOverLocalSocket(
+                    socket.toStdString(), on ? SingleInstance::shareOnRequest : SingleInstance::shareOffRequest, 3.0);
+                return answer == SingleInstance::takenAnswer;
             });
             std::fputs(outcome.output.c_str(), stdout);
             std::fputs(outcome.error.c_str(), stderr);
@@ -133,7 +134,7 @@ int main(int argc, char* argv[]) {
         for (const auto& url : program.delegate().webViewerUrls()) report += url + "\n";
         return report;
     };
-    instance.sharingChoiceChanged = [&program] { program.delegate().applySharingChoice(); };
+    instance.sharingRequested = [&program](bool on) { program.delegate().setSharing(on); };
     program.launch();
     return QApplication::exec();
 }

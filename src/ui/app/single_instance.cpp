@@ -69,11 +69,13 @@ void SingleInstance::readRequest(QLocalSocket& socket) {
         return;
     }
     const QByteArray line = socket.readLine(64);
+    const bool share = (line == shareOnRequest || line == shareOffRequest) && sharingRequested;
+    if (share) sharingRequested(line == shareOnRequest);
+    if (share) socket.write(takenAnswer);
     if (line == sharingRequest && sharingReport) socket.write(QByteArray::fromStdString(sharingReport()));
     // Sends what was written, then closes.
     socket.disconnectFromServer();
     if (line == reopenMessage && reopenRequested) reopenRequested();
-    if (line == sharingChoiceRequest && sharingChoiceChanged) sharingChoiceChanged();
 }
 
 bool SingleInstance::handOver() const {

@@ -39,13 +39,15 @@ public:
     // Asked in the primary instance for `sharingRequest`: what sharing is
     // doing, the status line first and then one line per page address.
     std::function<std::string()> sharingReport;
-    // Called in the primary instance for `sharingChoiceRequest`: the stored
-    // sharing choice was changed from the command line.
-    std::function<void()> sharingChoiceChanged;
+    // Called in the primary instance for `shareOnRequest` (true) and
+    // `shareOffRequest` (false), which are answered with `takenAnswer`.
+    std::function<void(bool on)> sharingRequested;
 
     // Requests another launch may send besides bringing the window forward.
     static constexpr const char* sharingRequest = "sharing\n";
-    static constexpr const char* sharingChoiceRequest = "sharing-choice\n";
+    static constexpr const char* shareOnRequest = "share on\n";
+    static constexpr const char* shareOffRequest = "share off\n";
+    static constexpr const char* takenAnswer = "ok\n";
     // Where the primary instance listens in `folder`.
     static QString socketPath(const QString& folder);
 

@@ -475,23 +475,26 @@ TEST_F(ApplicationDelegateTest, ThePageOnAnotherPortIsForThisRunOnly) {
     EXPECT_EQ(defaults.integerForKey("webViewerPort"), 29342);
 }
 
-// `peakwell --share on|off` changes the stored choice; the running program
-// follows it.
-TEST_F(ApplicationDelegateTest, SharingFollowsAChoiceStoredFromOutside) {
+// `peakwell --share on|off` while the program runs: switched as the menu
+// does, and kept; asking for what already is changes nothing.
+TEST_F(ApplicationDelegateTest, SharingIsSwitchedFromOutsideTheMenusToo) {
     launch();
-    defaults.setBool("sharesMobileMeters", true);
-    delegate->applySharingChoice();
+    delegate->setSharing(true);
+    EXPECT_TRUE(defaults.boolForKey("sharesMobileMeters"));
     ASSERT_EQ(transport->listeners.size(), 1U);
     ASSERT_EQ(webTransport->listeners.size(), 1U);
     EXPECT_TRUE(transport->listeners[0]->started);
     EXPECT_TRUE(webTransport->listeners[0]->started);
-    delegate->applySharingChoice();
+    delegate->setSharing(true);
     EXPECT_EQ(transport->listeners.size(), 1U);
+    EXPECT_FALSE(transport->listeners[0]->cancelled);
 
-    defaults.setBool("sharesMobileMeters", false);
-    delegate->applySharingChoice();
+    delegate->setSharing(false);
+    EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
     EXPECT_TRUE(transport->listeners[0]->cancelled);
     EXPECT_TRUE(webTransport->listeners[0]->cancelled);
+    delegate->setSharing(false);
+    EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
 }
 
 // The popover's own sharing and quit rows, while no tray is up, reach the

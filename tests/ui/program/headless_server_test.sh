@@ -26,7 +26,7 @@ command_line() {  # arguments; output and standard error in $SANDBOX_DIR/command
 print_url_of_program() {
     local _
     for _ in $(seq 100); do
-        command_line --print-url && ! grep -q 'not running' "$SANDBOX_DIR/command.err" && return 0
+        command_line --print-url && ! grep -q 'Peakwell is not running' "$SANDBOX_DIR/command.err" && return 0
         sleep 0.1
     done
     return 1
@@ -51,14 +51,14 @@ grep -q '"sharesMobileMeters": true' "$SETTINGS_FILE" || fail "not kept: $(cat "
 # Another program holds the page's usual port for this start.
 python3 -c "import socket, time
 s = socket.socket(socket.AF_INET6); s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-s.bind(('::', $PAGE_PORT)); s.listen(); time.sleep(600)" &
+s.bind(('::', $PAGE_PORT)); s.listen(); print('holding', flush=True); time.sleep(600)" >"$SANDBOX_DIR/holder.out" &
 holder=$!
 SANDBOX_PIDS+=("$holder")
-sleep 0.3
+wait_until grep -q holding "$SANDBOX_DIR/holder.out" || fail "could not hold port $PAGE_PORT"
 
 launch_program
 print_url_of_program ||
-    fail "--print-url: $(cat "$SANDBOX_DIR/command.err"); log: $(cat "$SANDBOX_DIR/peakwell.log")"
+    fail "--print-url: $(cat "$SANDBOX_DIR/command.err" "$SANDBOX_DIR/command.out"); log: $(cat "$SANDBOX_DIR/peakwell.log")"
 cat "$SANDBOX_DIR/command.err" "$SANDBOX_DIR/command.out"
 fallback=$(page_port)
 [ -n "$fallback" ] && [ "$fallback" != "$PAGE_PORT" ] || fail "the page is not on another port: $fallback"
