@@ -89,7 +89,9 @@ TEST_F(AdvertisedListenerTest, ServesAtOnceAndSaysOnceWhyItIsNotAdvertisedUntilT
     const int changes = statusChanges;
 
     // However long the daemon stays away, the same listener serves, nobody
-    // asks again (the advertiser waits by itself) and nothing is logged.
+    // asks again (the advertiser waits by itself), nothing is logged and,
+    // told again, nothing changes.
+    advertiser->answer(Event::Kind::waiting, "avahi-daemon is not running");
     loop.advance(120);
     EXPECT_EQ(host->listeningPort(), port);
     EXPECT_FALSE(host->isRetryPending());
