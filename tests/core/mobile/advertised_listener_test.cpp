@@ -120,6 +120,7 @@ TEST_F(AdvertisedListenerTest, AnAdvertiserThatGivesUpIsAskedAgainAfter1_2_4_8_8
         return advertiser->requests.back()->at - failedAt;
     };
     std::vector<double> delays;
+    delays.reserve(5);
     for (int attempt = 0; attempt < 5; ++attempt) delays.push_back(nextDelay());
     EXPECT_EQ(delays, (std::vector<double>{1, 2, 4, 8, 8}));
     EXPECT_EQ(host->advertisement(),

@@ -363,6 +363,7 @@ TEST_F(WebViewerServerTest, ANewBrowserGetsThePageWhileSixtyConnectionsTrickle) 
     startServer();
     std::vector<std::unique_ptr<TestClient>> trickling;
     std::vector<std::string> sources;
+    sources.reserve(60);
     for (int i = 0; i < 60; ++i) sources.push_back("127.0.0." + std::to_string(2 + i % 12));
     const auto open = [&](std::size_t i) {
         auto client = std::make_unique<TestClient>(loop, port, 0, sources[i].c_str());
