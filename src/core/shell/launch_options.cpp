@@ -113,9 +113,10 @@ std::string launchUsageText(const std::vector<std::string>& meterPageUrls) {
            "(else ~/.config/peakwell/defaults.json).\n" +
            pageText +
            "\n"
-           "Exit status: 0 on success; 1 when the start-at-login entry cannot be\n"
-           "read or written, a running Peakwell does not answer, or --print-url is\n"
-           "asked while sharing is off; 2 for a command line that is not understood.\n";
+           "Exit status: 0 on success; 1 when the start-at-login entry or the\n"
+           "sharing choice cannot be read or written, a running Peakwell does not\n"
+           "answer, or --print-url is asked while sharing is off or the page is not\n"
+           "served; 2 for a command line that is not understood.\n";
 }
 
 }  // namespace peakwell
