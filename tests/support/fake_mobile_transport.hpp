@@ -82,12 +82,16 @@ public:
     void setService(MobileMeterService value) override { service = std::move(value); }
     void setNewConnectionHandler(ConnectionHandler handler) override { connectionHandler = std::move(handler); }
     void setStateHandler(StateHandler handler) override { stateHandler = std::move(handler); }
+    void setAdvertisementHandler(AdvertisementHandler handler) override { advertisementHandler = std::move(handler); }
     void start() override { started = true; }
     void cancel() override { cancelled = true; }
-    std::optional<std::uint16_t> port() const override { return 4242; }
+    std::optional<std::uint16_t> port() const override { return listeningPort; }
 
     void deliver(TransportKind kind, std::string error = {}) {
         stateHandler(MobileMeterTransportState{kind, std::move(error)});
+    }
+    void advertise(MobileMeterAdvertisement::Kind kind, std::string detail) {
+        advertisementHandler(MobileMeterAdvertisement{kind, std::move(detail)});
     }
     std::shared_ptr<FakeConnection> connect() {
         auto connection = std::make_shared<FakeConnection>(loop);
@@ -99,6 +103,8 @@ public:
     MobileMeterService service;
     ConnectionHandler connectionHandler;
     StateHandler stateHandler;
+    AdvertisementHandler advertisementHandler;
+    std::uint16_t listeningPort = 4242;
     bool started = false;
     bool cancelled = false;
 };
@@ -111,10 +117,13 @@ public:
         attempts.push_back(loop_.now());
         if (failCreation) return std::string("no sockets left");
         listeners.push_back(std::make_shared<FakeListener>(loop_));
+        listeners.back()->listeningPort = listeningPort;
         return std::shared_ptr<MobileMeterListener>(listeners.back());
     }
 
     bool failCreation = false;
+    // The port its next listeners listen on.
+    std::uint16_t listeningPort = 4242;
     std::vector<double> attempts;
     std::vector<std::shared_ptr<FakeListener>> listeners;
 

@@ -27,12 +27,22 @@ class LoopbackTcpClient {
 public:
     // Connects to 127.0.0.1:`port`, with a receive buffer of
     // `receiveBufferBytes` (0: the system's choice) set before connecting so
-    // that a client that stops reading stalls its server soon.
-    LoopbackTcpClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0) : loop_(loop) {
+    // that a client that stops reading stalls its server soon. From
+    // `sourceAddress` when one is given: another loopback address such as
+    // 127.0.0.2 stands for another computer on the network.
+    LoopbackTcpClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0,
+                      const char* sourceAddress = nullptr)
+        : loop_(loop) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         EXPECT_GE(fd_, 0);
         if (receiveBufferBytes > 0) {
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+        }
+        if (sourceAddress) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            EXPECT_EQ(::inet_pton(AF_INET, sourceAddress, &source.sin_addr), 1) << sourceAddress;
+            EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source), 0) << std::strerror(errno);
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;

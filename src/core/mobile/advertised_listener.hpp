@@ -12,11 +12,16 @@
 namespace peakwell {
 
 // The part of a listener that is the same whatever it accepts connections
-// with: once started it advertises itself and becomes ready when the
-// advertisement is registered (at once without an advertiser or a service),
-// it fails once, when it cannot listen or the advertisement fails, and after
-// cancel() it reports nothing but `cancelled`. States go out on a later turn
-// of the loop, never from inside the call that caused them.
+// with: once started it is ready at once and advertises itself (when it has
+// an advertiser and a service); it fails once, when it cannot listen, and
+// after cancel() it reports nothing but `cancelled`. States and
+// advertisement changes go out on a later turn of the loop, never from
+// inside the call that caused them.
+//
+// Advertising never stops the listener: while the advertiser waits (no
+// daemon yet) the listener says why it is not advertised; when the
+// advertiser gives up, the listener asks it again after 1, 2, 4, 8, 8 ...
+// seconds.
 //
 // A transport's listener derives from it and says how it starts and stops
 // taking connections. Like every listener it lives in a shared_ptr.
@@ -25,9 +30,13 @@ public:
     void setService(MobileMeterService service) final { service_ = std::move(service); }
     void setNewConnectionHandler(ConnectionHandler handler) final { connectionHandler_ = std::move(handler); }
     void setStateHandler(StateHandler handler) final { stateHandler_ = std::move(handler); }
+    void setAdvertisementHandler(AdvertisementHandler handler) final { advertisementHandler_ = std::move(handler); }
     void start() final;
     void cancel() final;
     std::optional<std::uint16_t> port() const final;
+
+    static constexpr int firstAdvertiseRetrySeconds = 1;
+    static constexpr int longestAdvertiseRetrySeconds = 8;
 
 protected:
     AdvertisedListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, std::uint16_t port);
@@ -47,8 +56,10 @@ protected:
     MainLoop& loop() const { return loop_; }
 
 private:
+    void advertise();
     void onAdvertisement(const ServiceAdvertiser::Event& event);
     void deliverState(MobileMeterTransportState state);
+    void deliverAdvertisement(MobileMeterAdvertisement advertisement);
 
     MainLoop& loop_;
     std::shared_ptr<ServiceAdvertiser> advertiser_;
@@ -56,7 +67,10 @@ private:
     std::optional<MobileMeterService> service_;
     ConnectionHandler connectionHandler_;
     StateHandler stateHandler_;
+    AdvertisementHandler advertisementHandler_;
     Cancellable advertisement_;
+    Cancellable advertiseRetry_;
+    int advertiseRetrySeconds_ = firstAdvertiseRetrySeconds;
     bool started_ = false;
     bool cancelled_ = false;
     bool failed_ = false;

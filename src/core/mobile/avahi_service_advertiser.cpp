@@ -8,13 +8,21 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/mobile/avahi_main_loop_poll.hpp"
 
 namespace peakwell {
 namespace {
 
-std::string failureText(int error) { return std::string("DNS-SD registration failed (") + avahi_strerror(error) + ")"; }
+constexpr const char* daemonMissing = "avahi-daemon is not running";
+
+// Without a system bus the client cannot wait for the daemon and says "Daemon
+// not running"; said the way the user knows it.
+std::string failureText(int error) {
+    if (error == AVAHI_ERR_NO_DAEMON) return daemonMissing;
+    return std::string("DNS-SD registration failed (") + avahi_strerror(error) + ")";
+}
 
 // One advertisement: its own client connection and entry group. Avahi calls
 // back with the raw pointer; the client is freed (which ends those calls)
@@ -30,8 +38,10 @@ public:
 
     void begin() {
         int error = 0;
+        // Without the daemon the client waits for it to appear, and the
+        // advertisement is made once it does.
         AvahiClient* client =
-            avahi_client_new(poll_.api(), AvahiClientFlags(0), &Registration::clientChanged, this, &error);
+            avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, &Registration::clientChanged, this, &error);
         if (client == nullptr) {
             fail(failureText(error));
             return;
@@ -62,8 +72,16 @@ private:
                 // The host name is being (re)negotiated; publish again once running.
                 if (self->group_ != nullptr) avahi_entry_group_reset(self->group_);
                 break;
-            case AVAHI_CLIENT_FAILURE: self->fail(failureText(avahi_client_errno(client))); break;
-            case AVAHI_CLIENT_CONNECTING: break;
+            case AVAHI_CLIENT_FAILURE:
+                if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
+                    // The daemon went away: wait for the next one with a new client.
+                    self->wait(daemonMissing);
+                    self->reconnectSoon();
+                } else {
+                    self->fail(failureText(avahi_client_errno(client)));
+                }
+                break;
+            case AVAHI_CLIENT_CONNECTING: self->wait(daemonMissing); break;
         }
     }
 
@@ -71,7 +89,10 @@ private:
         auto* self = static_cast<Registration*>(userdata);
         if (self->closed_) return;
         switch (state) {
-            case AVAHI_ENTRY_GROUP_ESTABLISHED: self->deliver(Event{Event::Kind::registered, self->name_, {}}); break;
+            case AVAHI_ENTRY_GROUP_ESTABLISHED:
+                self->waitingFor_.clear();
+                self->deliver(Event{Event::Kind::registered, self->name_, {}});
+                break;
             case AVAHI_ENTRY_GROUP_COLLISION:
                 self->rename();
                 self->publish(avahi_entry_group_get_client(group));
@@ -123,6 +144,25 @@ private:
         fail(failureText(AVAHI_ERR_COLLISION));
     }
 
+    // Not advertised for now; said once per reason.
+    void wait(const std::string& reason) {
+        if (failed_ || waitingFor_ == reason) return;
+        waitingFor_ = reason;
+        deliver(Event{Event::Kind::waiting, {}, reason});
+    }
+
+    // A client whose daemon has gone is of no further use; it is replaced
+    // on a later turn, outside Avahi's callbacks.
+    void reconnectSoon() {
+        poll_.loop().post([weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->closed_ || self->failed_) return;
+            if (auto* client = std::exchange(self->client_, nullptr)) avahi_client_free(client);
+            self->group_ = nullptr;
+            self->begin();
+        });
+    }
+
     void fail(std::string text) {
         if (failed_) return;
         failed_ = true;
@@ -146,6 +186,7 @@ private:
     std::function<void(const Event&)> handler_;
     AvahiClient* client_ = nullptr;
     AvahiEntryGroup* group_ = nullptr;
+    std::string waitingFor_;
     bool closed_ = false;
     bool failed_ = false;
 };

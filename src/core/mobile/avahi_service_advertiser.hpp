@@ -7,8 +7,10 @@ namespace peakwell {
 
 // Advertises services through the Avahi daemon (over the D-Bus system bus),
 // with Avahi's client library running on the main loop. Each advertisement
-// has its own client connection, so a daemon that is missing or goes away
-// fails exactly the advertisements it affects.
+// has its own client connection. While no daemon runs (none yet, or the one
+// there was went away) the advertisement is `waiting` ("avahi-daemon is not
+// running") and is made as soon as a daemon appears; it fails only for
+// anything else (no system bus, the daemon refusing the service).
 //
 // A name that is already taken on the network is replaced by Avahi's
 // alternative ("Peakwell #2", ...), and the advertisement continues under it.

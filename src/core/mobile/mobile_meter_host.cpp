@@ -56,8 +56,10 @@ void MobileMeterHost::stop() {
     listenerRetrySeconds_ = firstRetrySeconds;
     stopNetworkPublishing();
     // Cleared before it is cancelled, so its cancellation schedules no retry.
+    advertisement_.reset();
     if (auto listener = std::exchange(listener_, nullptr)) listener->cancel();
     for (auto& [id, peer] : std::exchange(peers_, {})) peer->connection->cancel();
+    notifyStatus();
 }
 
 void MobileMeterHost::meterStateDidChange() {
@@ -86,10 +88,12 @@ std::vector<MobileMeterHost::PeerStatus> MobileMeterHost::peerStatuses() const {
 // MARK: - Listener
 
 void MobileMeterHost::startNetwork() {
+    advertisement_.reset();
     auto made = transport_->makeListener();
     if (auto* error = std::get_if<std::string>(&made)) {
         logFailure(*error);
         scheduleListenerRetry();
+        notifyStatus();
         return;
     }
     auto listener = std::get<std::shared_ptr<MobileMeterListener>>(std::move(made));
@@ -111,6 +115,13 @@ void MobileMeterHost::startNetwork() {
         auto current = weakListener.lock();
         if (host && current && host->listener_ == current) host->listenerEvent(current, state);
     });
+    listener->setAdvertisementHandler([weakHost, weakListener](const MobileMeterAdvertisement& advertisement) {
+        auto host = weakHost.lock();
+        auto current = weakListener.lock();
+        if (!host || !current || host->listener_ != current || host->advertisement_ == advertisement) return;
+        host->advertisement_ = advertisement;
+        host->notifyStatus();
+    });
 
     listener_ = listener;
     if (startListener_) {
@@ -118,6 +129,7 @@ void MobileMeterHost::startNetwork() {
     } else {
         listener->start();
     }
+    notifyStatus();
 }
 
 void MobileMeterHost::listenerEvent(const std::shared_ptr<MobileMeterListener>& listener,
@@ -126,13 +138,17 @@ void MobileMeterHost::listenerEvent(const std::shared_ptr<MobileMeterListener>& 
         case StateKind::failed:
             logFailure(state.error);
             listener_ = nullptr;
+            advertisement_.reset();
             listener->cancel();
             scheduleListenerRetry();
+            notifyStatus();
             break;
         case StateKind::ready: listenerRetrySeconds_ = firstRetrySeconds; break;
         case StateKind::cancelled:
             listener_ = nullptr;
+            advertisement_.reset();
             scheduleListenerRetry();
+            notifyStatus();
             break;
         case StateKind::setup:
         case StateKind::waiting: break;
@@ -287,6 +303,10 @@ std::optional<MobileMeterLine> MobileMeterHost::lineFor(const MobileMeterFrame& 
     auto line = frame.encodedLine(now - streamStartedAt_);
     if (!line) return std::nullopt;
     return std::make_shared<const std::string>(std::move(*line));
+}
+
+void MobileMeterHost::notifyStatus() const {
+    if (statusChanged) statusChanged();
 }
 
 void MobileMeterHost::logFailure(const std::string& error) const {

@@ -25,7 +25,9 @@ namespace peakwell {
 // unchanged frame again after a second of silence. A slow peer has at most
 // one send in flight and one (the newest) line waiting; a peer that stalls
 // for 3 s, errs, closes or sends anything is dropped. A listener that cannot
-// be made or fails is retried after 1, 2, 4, 8, 8 ... seconds.
+// be made or fails is retried after 1, 2, 4, 8, 8 ... seconds. A listener
+// that is not advertised (no DNS-SD daemon) keeps serving; the host only
+// notes why, for the user to see.
 //
 // Everything happens on the main loop's thread. Create with create(); the
 // loop and the settings store must outlive the host.
@@ -85,6 +87,13 @@ public:
     std::size_t peerCount() const { return peers_.size(); }
     std::size_t readyPeerCount() const;
     std::vector<PeerStatus> peerStatuses() const;
+    // What the local network is told about the current listener; nothing
+    // while there is no listener or nothing has been heard of it yet.
+    const std::optional<MobileMeterAdvertisement>& advertisement() const { return advertisement_; }
+
+    // Called on the loop after anything of the above that the user sees may
+    // have changed: listening or not, the port, the advertisement.
+    std::function<void()> statusChanged;
 
 private:
     struct Peer {
@@ -113,6 +122,7 @@ private:
     MobileMeterFrame frame() const;
     std::optional<MobileMeterLine> lineFor(const MobileMeterFrame& frame, double now) const;
     void logFailure(const std::string& error) const;
+    void notifyStatus() const;
 
     MainLoop& loop_;
     SettingsStore& settings_;
@@ -122,6 +132,7 @@ private:
     Log log_;
     double streamStartedAt_;
     std::shared_ptr<MobileMeterListener> listener_;
+    std::optional<MobileMeterAdvertisement> advertisement_;
     Cancellable listenerRetry_;
     int listenerRetrySeconds_ = firstRetrySeconds;
     std::map<std::uint64_t, std::shared_ptr<Peer>> peers_;

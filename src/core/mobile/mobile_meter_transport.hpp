@@ -36,6 +36,19 @@ struct MobileMeterTransportState {
     static MobileMeterTransportState failed(std::string error) { return {Kind::failed, std::move(error)}; }
 };
 
+// What the local network is told about a listener: advertised under a name,
+// or not advertised (for now) for a reason. A listener serves by address
+// either way.
+struct MobileMeterAdvertisement {
+    enum class Kind { advertised, notAdvertised };
+    Kind kind = Kind::advertised;
+    // The name advertised under, or why the listener is not advertised
+    // ("avahi-daemon is not running").
+    std::string detail;
+
+    bool operator==(const MobileMeterAdvertisement&) const = default;
+};
+
 // One accepted peer connection.
 class MobileMeterConnection {
 public:
@@ -68,14 +81,19 @@ public:
 
     using StateHandler = std::function<void(const MobileMeterTransportState&)>;
     using ConnectionHandler = std::function<void(std::shared_ptr<MobileMeterConnection>)>;
+    using AdvertisementHandler = std::function<void(const MobileMeterAdvertisement&)>;
 
     // The service the listener advertises once started.
     virtual void setService(MobileMeterService service) = 0;
     virtual void setNewConnectionHandler(ConnectionHandler handler) = 0;
     virtual void setStateHandler(StateHandler handler) = 0;
-    // Starts accepting and advertising. The listener becomes ready once it is
-    // advertised (at once when there is nothing to advertise with), and fails
-    // when it cannot accept or cannot be advertised.
+    // Told each time the advertisement changes (never while nothing is
+    // advertised with).
+    virtual void setAdvertisementHandler(AdvertisementHandler handler) = 0;
+    // Starts accepting and advertising. The listener becomes ready once it
+    // accepts connections and fails only when it cannot accept any more;
+    // whether it is advertised is told apart, and failing to advertise never
+    // stops it.
     virtual void start() = 0;
     // Stops accepting and advertising and closes the socket at once.
     virtual void cancel() = 0;

@@ -14,10 +14,9 @@ namespace peakwell {
 // by the main loop. A send completes once the whole line has been written to
 // the socket.
 //
-// The listener advertises itself with the given ServiceAdvertiser and counts
-// as ready once the advertisement is registered; an advertisement that fails
-// (no daemon, or the daemon goes away) fails the listener. Without an
-// advertiser the listener is ready as soon as it is started.
+// The listener advertises itself with the given ServiceAdvertiser and is
+// ready as soon as it listens; whether the advertisement got through is told
+// apart (MobileMeterListener), and a missing daemon never stops it.
 class TcpMobileMeterTransport final : public MobileMeterTransport {
 public:
     struct Options {

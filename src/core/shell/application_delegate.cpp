@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "core/mobile/avahi_service_advertiser.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
@@ -26,7 +28,8 @@ ApplicationDelegate::ApplicationDelegate(MainLoop& loop, SettingsStore& defaults
       oscMonitor_(OSCReceiveMonitor::create(loop, std::move(services.listener))),
       mobileTransport_(std::move(services.mobileTransport)),
       webTransport_(std::move(services.webTransport)),
-      settingsEnvironment_(std::move(services.settingsEnvironment)) {}
+      settingsEnvironment_(std::move(services.settingsEnvironment)),
+      log_(std::move(services.log)) {}
 
 ApplicationDelegate::~ApplicationDelegate() {
     observers_.clear();
@@ -60,6 +63,9 @@ MobileMeterHost& ApplicationDelegate::mobileMeterHost() {
         std::weak_ptr<ApplicationDelegate> weak = weak_from_this();
         mobileMeterHost_ = MobileMeterHost::create(loop_, defaults_, std::move(mobileTransport_),
                                                    [weak] { return currentMobileFrame(weak); });
+        mobileMeterHost_->statusChanged = [weak] {
+            if (auto self = weak.lock()) self->sharingStatusDidChange();
+        };
     }
     return *mobileMeterHost_;
 }
@@ -73,9 +79,6 @@ MobileMeterHost& ApplicationDelegate::webViewerHost() {
                 auto self = weak.lock();
                 return self ? WebViewerAddress::preferredPort(self->defaults_, ::getuid()) : std::uint16_t{0};
             };
-            options.portBound = [weak](std::uint16_t port) {
-                if (auto self = weak.lock()) WebViewerAddress::keepPort(self->defaults_, port);
-            };
             options.currentLine = [weak]() -> std::optional<std::string> {
                 auto self = weak.lock();
                 if (!self || !self->webViewerHost_) return std::nullopt;
@@ -87,6 +90,9 @@ MobileMeterHost& ApplicationDelegate::webViewerHost() {
         }
         webViewerHost_ = MobileMeterHost::create(loop_, defaults_, std::move(webTransport_),
                                                  [weak] { return currentMobileFrame(weak); });
+        webViewerHost_->statusChanged = [weak] {
+            if (auto self = weak.lock()) self->sharingStatusDidChange();
+        };
     }
     return *webViewerHost_;
 }
@@ -104,6 +110,46 @@ std::vector<std::string> ApplicationDelegate::webViewerUrls() {
     const auto port = webViewerHost().listeningPort();
     if (!webViewerHost().isEnabled() || !port) return {};
     return WebViewerAddress::urls(WebViewerAddress::localHostName(), WebViewerAddress::localAddresses(), *port);
+}
+
+void ApplicationDelegate::setSharing(bool on) {
+    if (mobileMeterHost().isEnabled() != on) toggleMeterSharing();
+}
+
+SharingStatus ApplicationDelegate::sharingStatus() {
+    SharingStatus status;
+    status.enabled = mobileMeterHost().isEnabled();
+    if (!status.enabled) return status;
+    const auto addresses = WebViewerAddress::localAddresses();
+    const auto hostName = WebViewerAddress::localHostName();
+    status.address = !addresses.empty() ? addresses.front() : !hostName.empty() ? hostName + ".local" : "localhost";
+    status.pagePort = webViewerHost().listeningPort();
+    status.preferredPagePort = WebViewerAddress::preferredPort(defaults_, ::getuid());
+    status.companionPort = mobileMeterHost().listeningPort();
+    status.pageAdvertisement = webViewerHost().advertisement();
+    status.companionAdvertisement = mobileMeterHost().advertisement();
+    return status;
+}
+
+void ApplicationDelegate::sharingStatusDidChange() {
+    if (sharingLog_.active()) return;
+    sharingLog_ = loop_.runAfter(sharingLogDelay, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->logSharingStatus();
+    });
+}
+
+void ApplicationDelegate::logSharingStatus() {
+    sharingLog_ = Cancellable();
+    const std::string text = sharingStatus().text();
+    if (text == loggedSharingStatus_) return;
+    loggedSharingStatus_ = text;
+    const std::string line = "peakwell: " + text;
+    if (log_) {
+        log_(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void ApplicationDelegate::meterStateDidChange() {
@@ -174,6 +220,12 @@ MenuBarController::Callbacks ApplicationDelegate::menuBarCallbacks(std::function
     callbacks.sharingAddresses = [weak] {
         auto self = weak.lock();
         return self ? self->webViewerUrls() : std::vector<std::string>();
+    };
+    callbacks.sharingStatus = [weak] {
+        auto self = weak.lock();
+        if (!self) return std::string();
+        const auto status = self->sharingStatus();
+        return status.enabled ? status.text() : std::string();
     };
     callbacks.terminateApplication = std::move(terminate);
     return callbacks;

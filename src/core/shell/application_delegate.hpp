@@ -21,6 +21,7 @@
 #include "core/shell/meter_window.hpp"
 #include "core/shell/meter_window_delegate.hpp"
 #include "core/shell/meter_window_host.hpp"
+#include "core/shell/sharing_status.hpp"
 #include "core/shell/viewer_context_menu.hpp"
 #include "core/shell/window_event.hpp"
 
@@ -52,7 +53,13 @@ public:
         std::shared_ptr<MobileMeterTransport> mobileTransport;
         std::shared_ptr<MobileMeterTransport> webTransport;
         ConnectionSettingsController::Environment settingsEnvironment;
+        // Where the sharing status lines go (by default: standard error).
+        std::function<void(const std::string& line)> log;
     };
+
+    // Sharing's status is logged once it has settled this long after a
+    // change, so that a start says where it ended up in one line.
+    static constexpr double sharingLogDelay = 0.5;
 
     // The loop and the settings store belong to the application and must
     // outlive the delegate; every part that keeps settings is handed this store.
@@ -78,6 +85,12 @@ public:
     // Where browsers find the meter page while sharing is on and the page's
     // server listens ("http://HOST.local:PORT/" and the numeric ones).
     std::vector<std::string> webViewerUrls();
+    // What sharing is doing now, for the tray's tooltip, --print-url and the
+    // log (which gets one line per change of its text).
+    SharingStatus sharingStatus();
+    // Sharing switched on or off from outside the menus (the command line);
+    // nothing happens when it already is.
+    void setSharing(bool on);
     // Created on first use; the meter window's context popover.
     ViewerContextMenu& viewerContextMenu();
 
@@ -139,6 +152,8 @@ private:
     void subscribeMonitor();
     void showFirstLaunchHelp();
     void meterStateDidChange();
+    void sharingStatusDidChange();
+    void logSharingStatus();
     // Sharing, for the tray menu and the context popover alike.
     static bool isSharingMeters(const std::weak_ptr<ApplicationDelegate>& delegate);
     static void toggleMeterSharing(const std::weak_ptr<ApplicationDelegate>& delegate);
@@ -157,6 +172,9 @@ private:
     std::unique_ptr<ViewerContextMenu> viewerContextMenu_;
     MeterWindow* window_ = nullptr;
     MeterWindowHost* host_ = nullptr;
+    std::function<void(const std::string&)> log_;
+    Cancellable sharingLog_;
+    std::string loggedSharingStatus_ = SharingStatus().text();
     // Declared last: ends the subscriptions before anything they use goes away.
     Observers observers_;
 };

@@ -8,7 +8,7 @@ namespace peakwell {
 
 // What the program was asked to do on its command line.
 struct LaunchOptions {
-    enum class Action { run, help, version, startAtLogin, printUrl };
+    enum class Action { run, help, version, startAtLogin, share, printUrl };
 
     Action action = Action::run;
     // Also start the stand-in mixer, so meters move without the mixer.
@@ -16,6 +16,8 @@ struct LaunchOptions {
     // With Action::startAtLogin: switch starting at login on or off;
     // nothing asks for the current state.
     std::optional<bool> startAtLogin;
+    // With Action::share: switch sharing on or off; nothing asks for it.
+    std::optional<bool> share;
 
     bool operator==(const LaunchOptions&) const = default;
 };
@@ -26,7 +28,8 @@ struct ParsedLaunchOptions {
     std::string error;
 };
 
-// --help wins over every other action, --start-at-login over --version.
+// --help wins over every other action; --start-at-login and --share over
+// --version and --print-url (and the one given last of those two wins).
 ParsedLaunchOptions parseLaunchOptions(const std::vector<std::string>& arguments);
 
 // The text --help prints; with the meter page's addresses while sharing is on.

@@ -65,6 +65,9 @@ public:
         std::function<void()> toggleMeterSharing;
         // The meter page's addresses while sharing is on; none otherwise.
         std::function<std::vector<std::string>()> sharingAddresses;
+        // What sharing is doing, for the item's tooltip, while it is on; empty
+        // otherwise.
+        std::function<std::string()> sharingStatus;
         // Ends the program ("Quit").
         std::function<void()> terminateApplication;
     };

@@ -4,18 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "core/shell/command_outcome.hpp"
+
 namespace peakwell {
 
-// What `peakwell --start-at-login [on|off]` prints and how it ends; the
-// program prints the texts and exits with the status without starting its
-// windows.
-struct StartAtLoginOutcome {
-    int exitStatus = 0;
-    std::string output;  // for standard output
-    std::string error;   // for standard error
-
-    bool operator==(const StartAtLoginOutcome&) const = default;
-};
+// What `peakwell --start-at-login [on|off]` prints and how it ends.
+using StartAtLoginOutcome = CommandOutcome;
 
 // Switches the user's autostart entry on (starting `executable`) or off, or
 // with no request reports whether it is on. `configFolder` is the user's

@@ -14,12 +14,12 @@ namespace peakwell {
 namespace {
 
 // The fetch standard's list of ports browsers block.
-constexpr std::array<std::uint16_t, 81> browserRefusedPorts{
+constexpr std::array<std::uint16_t, 82> browserRefusedPorts{
     1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,   53,
     69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,  119,  123,
     135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,  530,  531,  532,
     540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049, 3659,
-    4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
+    4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
 
 }  // namespace
 
@@ -35,10 +35,6 @@ std::uint16_t WebViewerAddress::defaultPort(unsigned userId) {
 std::uint16_t WebViewerAddress::preferredPort(const SettingsStore& settings, unsigned userId) {
     const std::int64_t kept = settings.integerForKey(portKey);
     return isUsablePort(kept) ? static_cast<std::uint16_t>(kept) : defaultPort(userId);
-}
-
-void WebViewerAddress::keepPort(SettingsStore& settings, std::uint16_t port) {
-    if (settings.integerForKey(portKey) != port) settings.setInteger(portKey, port);
 }
 
 std::vector<std::string> WebViewerAddress::urls(const std::string& hostName, const std::vector<std::string>& addresses,

@@ -11,6 +11,9 @@ namespace peakwell {
 
 // Where the meter page is found: its port, kept in the settings so that a
 // bookmark on a phone keeps working, and the addresses shown to the user.
+// The program never writes the port: when someone else holds it, the page is
+// on another port for that run only, and the kept one is tried again at the
+// next start.
 struct WebViewerAddress {
     WebViewerAddress() = delete;
 
@@ -28,8 +31,6 @@ struct WebViewerAddress {
     static std::uint16_t defaultPort(unsigned userId);
     // The kept port when it is usable, otherwise the user's default.
     static std::uint16_t preferredPort(const SettingsStore& settings, unsigned userId);
-    // Keeps the port the server got (only writes when it changed).
-    static void keepPort(SettingsStore& settings, std::uint16_t port);
 
     // "http://HOST.local:PORT/" first (when there is a host name), then one
     // "http://ADDRESS:PORT/" per numeric address.

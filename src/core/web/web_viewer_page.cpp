@@ -1,5 +1,9 @@
 #include "core/web/web_viewer_page.hpp"
 
+#include <string>
+
+#include "core/web/sha256_digest.hpp"
+
 namespace peakwell {
 
 namespace {
@@ -282,8 +286,25 @@ canvas { display: block; width: 100vw; height: 100vh; touch-action: manipulation
 </html>
 )PAGE";
 
+// What stands between an opening and a closing tag, e.g. the inline script.
+std::string_view between(std::string_view opening, std::string_view closing) {
+    const auto start = page.find(opening) + opening.size();
+    return page.substr(start, page.find(closing, start) - start);
+}
+
+std::string hashSource(std::string_view content) {
+    const auto digest = sha256Digest(content);
+    return "'sha256-" + base64Text(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size())) + "'";
+}
+
 }  // namespace
 
 std::string_view webViewerPage() { return page; }
+
+std::string webViewerPageSecurityPolicy() {
+    return "default-src 'none'; script-src " + hashSource(between("<script>", "</script>")) + "; style-src " +
+           hashSource(between("<style>", "</style>")) +
+           "; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
 
 }  // namespace peakwell

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "core/mobile/accepted_connection.hpp"
@@ -15,7 +15,9 @@
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
 #include "core/platform/weak_self.hpp"
+#include "core/web/web_request_host.hpp"
 #include "core/web/web_request_route.hpp"
+#include "core/web/web_viewer_address.hpp"
 #include "core/web/web_viewer_page.hpp"
 
 namespace peakwell {
@@ -31,7 +33,7 @@ void addCommonHeaders(MHD_Response* response) {
 // Answers a request with a fixed body and closes the connection after it, so
 // that only browsers that watch the stream keep a connection open.
 MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* contentType,
-                  MHD_ResponseMemoryMode memory, const char* allow = nullptr) {
+                  MHD_ResponseMemoryMode memory, const char* allow = nullptr, const char* securityPolicy = nullptr) {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), memory);  // NOLINT
     if (!response) return MHD_NO;
@@ -39,6 +41,7 @@ MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view 
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     if (allow) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
+    if (securityPolicy) MHD_add_response_header(response, "Content-Security-Policy", securityPolicy);
     const MHD_Result queued = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return queued;
@@ -56,6 +59,28 @@ std::string remoteText(MHD_Connection* connection) {
     std::memcpy(&storage, info->client_addr, length);
     return socketAddressText(storage);
 }
+
+// The remote address without its port ("192.0.2.7", "2001:db8::1"): one
+// neighbour, however many connections it opens.
+std::string remoteAddressOf(const sockaddr* address, socklen_t length) {
+    if (!address) return "unknown";
+    sockaddr_storage storage{};
+    std::memcpy(&storage, address, std::min<std::size_t>(length, sizeof storage));
+    std::string text = socketAddressText(storage);
+    const auto colon = text.rfind(':');
+    if (colon != std::string::npos) text.erase(colon);
+    return text;
+}
+
+std::string remoteAddressOf(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return "unknown";
+    const socklen_t length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    return remoteAddressOf(info->client_addr, length);
+}
+
+// 421: the request names a host this server is not.
+constexpr unsigned misdirectedRequest = 421;
 
 int socketOf(MHD_Connection* connection) {
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -212,7 +237,9 @@ public:
 private:
     bool startListening() override {
         const unsigned connectionLimit =
-            static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumUnansweredConnections);
+            // Room for the viewers, one to turn away, the waiting connections
+            // and as many again that were closed but not yet collected.
+            static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumWaitingConnections);
         daemon_ = MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
                                    &WebViewerListener::handleRequest, this, MHD_OPTION_LISTEN_SOCKET, socket_.fd,
                                    MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
@@ -278,16 +305,29 @@ private:
         });
     }
 
-    static MHD_Result acceptPolicy(void* context, const sockaddr* /*address*/, socklen_t /*length*/) {
+    // A new connection: refused when its address already has its share of
+    // waiting connections; when every waiting place is taken, the one that
+    // has waited longest makes room.
+    static MHD_Result acceptPolicy(void* context, const sockaddr* address, socklen_t length) {
         auto* self = static_cast<WebViewerListener*>(context);
-        return self->unanswered_.size() < self->options_.maximumUnansweredConnections ? MHD_YES : MHD_NO;
+        const std::string remote = remoteAddressOf(address, length);
+        const auto fromThere = std::count_if(self->waiting_.begin(), self->waiting_.end(),
+                                             [&](const auto& entry) { return entry.second.address == remote; });
+        if (static_cast<std::size_t>(fromThere) >= self->options_.maximumWaitingPerAddress) return MHD_NO;
+        if (!self->waiting_.empty() && self->waiting_.size() >= self->options_.maximumWaitingConnections) {
+            const auto oldest =
+                std::min_element(self->waiting_.begin(), self->waiting_.end(),
+                                 [](const auto& a, const auto& b) { return a.second.startedAt < b.second.startedAt; });
+            self->dropWaiting(oldest->first);
+        }
+        return MHD_YES;
     }
 
     static void connectionNotice(void* context, MHD_Connection* connection, void** /*socketContext*/,
                                  MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<WebViewerListener*>(context);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            self->unanswered_.insert(connection);
+            self->startWaiting(connection);
             if (self->options_.peerSendBufferBytes > 0) {
                 const int fd = socketOf(connection);
                 if (fd >= 0) {
@@ -296,8 +336,28 @@ private:
                 }
             }
         } else {
-            self->unanswered_.erase(connection);
+            self->waiting_.erase(connection);
         }
+    }
+
+    // The connection's request has a deadline from now, however it trickles in.
+    void startWaiting(MHD_Connection* connection) {
+        Waiting entry;
+        entry.address = remoteAddressOf(connection);
+        entry.startedAt = loop().now();
+        entry.deadline = loop().runAfter(options_.requestTimeoutSeconds, [weak = weakSelf(this), connection] {
+            if (auto self = weak.lock()) self->dropWaiting(connection);
+        });
+        waiting_[connection] = std::move(entry);
+    }
+
+    // Closes a connection still waiting for its request: its socket is shut,
+    // which the server sees on its next round.
+    void dropWaiting(MHD_Connection* connection) {
+        if (waiting_.erase(connection) == 0) return;
+        const int fd = socketOf(connection);
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        runSoon();
     }
 
     static MHD_Result handleRequest(void* context, MHD_Connection* connection, const char* url, const char* method,
@@ -310,7 +370,12 @@ private:
             return MHD_YES;
         }
         *requestContext = self;
-        self->unanswered_.erase(connection);
+        self->waiting_.erase(connection);
+        const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+        const bool hostAccepted = self->options_.acceptsHost
+                                      ? self->options_.acceptsHost(host ? host : "")
+                                      : LocalRequestHosts::ofThisComputer().accepts(host ? host : "");
+        if (!hostAccepted) return answerText(connection, misdirectedRequest, "Misdirected request\n");
         return self->route(connection, routeWebRequest(method, url));
     }
 
@@ -318,7 +383,7 @@ private:
         switch (route) {
             case WebRequestRoute::page:
                 return answer(connection, MHD_HTTP_OK, webViewerPage(), "text/html; charset=utf-8",
-                              MHD_RESPMEM_PERSISTENT);
+                              MHD_RESPMEM_PERSISTENT, nullptr, securityPolicy_.c_str());
             case WebRequestRoute::currentFrame: {
                 auto line = options_.currentLine ? options_.currentLine() : std::nullopt;
                 if (!line) return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "No frame yet\n");
@@ -376,7 +441,14 @@ private:
     MHD_Daemon* daemon_ = nullptr;
     Cancellable events_;
     Cancellable deadline_;
-    std::set<MHD_Connection*> unanswered_;
+    // Connections whose request has not arrived whole yet.
+    struct Waiting {
+        std::string address;
+        double startedAt = 0;
+        Cancellable deadline;
+    };
+    std::map<MHD_Connection*, Waiting> waiting_;
+    std::string securityPolicy_ = webViewerPageSecurityPolicy();
     std::vector<std::weak_ptr<WebViewer>> viewers_;
     bool runPending_ = false;
 };
@@ -386,12 +458,43 @@ private:
 WebViewerTransport::WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, Options options)
     : loop_(loop), advertiser_(std::move(advertiser)), options_(std::move(options)) {}
 
+namespace {
+
+// A port the system chooses among those browsers open. The system hands out
+// ports from a range an administrator may set to anything, so a refused one
+// is kept bound while the next is asked for (the system would hand it out
+// again otherwise), and all of them are closed at the end.
+std::variant<ListeningSocket, ListeningSocketError> bindBrowsablePort(const std::string& address) {
+    constexpr int attempts = 16;
+    std::vector<int> refused;
+    std::variant<ListeningSocket, ListeningSocketError> bound =
+        ListeningSocketError{"no port that browsers open is free", false};
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        auto next = bindListeningSocket(address, 0);
+        if (std::holds_alternative<ListeningSocketError>(next)) {
+            bound = std::move(next);
+            break;
+        }
+        const auto socket = std::get<ListeningSocket>(next);
+        if (WebViewerAddress::isUsablePort(socket.port)) {
+            bound = socket;
+            break;
+        }
+        refused.push_back(socket.fd);
+    }
+    for (const int fd : refused) ::close(fd);
+    return bound;
+}
+
+}  // namespace
+
 MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
     const std::uint16_t preferred = options_.preferredPort ? options_.preferredPort() : 0;
-    auto bound = bindListeningSocket(options_.bindAddress, preferred);
+    auto bound =
+        preferred != 0 ? bindListeningSocket(options_.bindAddress, preferred) : bindBrowsablePort(options_.bindAddress);
     if (auto* error = std::get_if<ListeningSocketError>(&bound); error && error->addressInUse && preferred != 0) {
-        // Someone else holds the usual port: any free one will do.
-        bound = bindListeningSocket(options_.bindAddress, 0);
+        // Someone else holds the usual port: another one, for now.
+        bound = bindBrowsablePort(options_.bindAddress);
     }
     if (auto* error = std::get_if<ListeningSocketError>(&bound)) return error->text;
     const auto socket = std::get<ListeningSocket>(bound);

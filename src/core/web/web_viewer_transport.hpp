@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/mobile/mobile_meter_transport.hpp"
 #include "core/mobile/service_advertiser.hpp"
@@ -25,7 +26,9 @@ namespace peakwell {
 // host and nothing needs a lock.
 //
 // Listeners are advertised as "_http._tcp". A listener binds the preferred
-// port, or one the system chooses when someone else holds it.
+// port, or, when someone else holds it, one the system chooses that browsers
+// open; that one is for this listener only, and the next listener tries the
+// preferred port again.
 class WebViewerTransport final : public MobileMeterTransport {
 public:
     struct Options {
@@ -37,11 +40,20 @@ public:
         std::function<void(std::uint16_t)> portBound;
         // The newest frame line, for GET /frame.
         std::function<std::optional<std::string>()> currentLine;
-        // Connections whose request has not fully arrived yet; more are
-        // refused at accept.
-        std::size_t maximumUnansweredConnections = 4;
-        // A request must arrive whole within this time (and an answer that
-        // does not move for as long ends too).
+        // Whether a request's Host header names this computer (by default:
+        // its names and addresses as they are now); others are refused
+        // (421), so that a site elsewhere cannot read the meters through a
+        // name it rebinds to this computer.
+        std::function<bool(std::string_view host)> acceptsHost;
+        // Connections whose request has not fully arrived yet, from one
+        // remote address: more from there are refused at accept.
+        std::size_t maximumWaitingPerAddress = 4;
+        // The same from everywhere: a new connection beyond it closes the
+        // one that has waited longest, so that a new browser always gets in.
+        std::size_t maximumWaitingConnections = 32;
+        // A request must arrive whole within this time from its connection's
+        // start, however busily it trickles in (and an answer that does not
+        // move for as long ends too).
         unsigned requestTimeoutSeconds = 5;
         // Memory per connection: request line and headers must fit in about
         // half of it, else the request is refused (431) or closed.

@@ -9,7 +9,8 @@
 namespace peakwell::ui {
 namespace {
 
-// The whole protocol: a launch says this, the running program shows its window.
+// A launch says this, the running program shows its window (the other
+// requests are in the header).
 constexpr char reopenMessage[] = "reopen\n";
 constexpr int handOverMilliseconds = 3000;
 
@@ -18,13 +19,17 @@ constexpr int handOverMilliseconds = 3000;
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
     : QObject(parent),
       lockPath_(QDir(folder).filePath(QStringLiteral("peakwell.lock"))),
-      socketPath_(QDir(folder).filePath(QStringLiteral("peakwell.socket"))),
+      socketPath_(socketPath(folder)),
       lock_(lockPath_) {
     // Only a dead holder makes a lock stale, never its age: a program may run for months.
     lock_.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("peakwell.socket"));
+}
 
 QString SingleInstance::runtimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 
@@ -64,6 +69,11 @@ void SingleInstance::readRequest(QLocalSocket& socket) {
         return;
     }
     const QByteArray line = socket.readLine(64);
+    const bool share = (line == shareOnRequest || line == shareOffRequest) && sharingRequested;
+    if (share) sharingRequested(line == shareOnRequest);
+    if (share) socket.write(takenAnswer);
+    if (line == sharingRequest && sharingReport) socket.write(QByteArray::fromStdString(sharingReport()));
+    // Sends what was written, then closes.
     socket.disconnectFromServer();
     if (line == reopenMessage && reopenRequested) reopenRequested();
 }

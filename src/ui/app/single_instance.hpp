@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
@@ -35,6 +36,20 @@ public:
 
     // Called in the primary instance whenever another launch asks for the window.
     std::function<void()> reopenRequested;
+    // Asked in the primary instance for `sharingRequest`: what sharing is
+    // doing, the status line first and then one line per page address.
+    std::function<std::string()> sharingReport;
+    // Called in the primary instance for `shareOnRequest` (true) and
+    // `shareOffRequest` (false), which are answered with `takenAnswer`.
+    std::function<void(bool on)> sharingRequested;
+
+    // Requests another launch may send besides bringing the window forward.
+    static constexpr const char* sharingRequest = "sharing\n";
+    static constexpr const char* shareOnRequest = "share on\n";
+    static constexpr const char* shareOffRequest = "share off\n";
+    static constexpr const char* takenAnswer = "ok\n";
+    // Where the primary instance listens in `folder`.
+    static QString socketPath(const QString& folder);
 
     // The runtime folder of the current user ($XDG_RUNTIME_DIR, else Qt's fallback).
     static QString runtimeFolder();

@@ -139,7 +139,8 @@ bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The application's name, and on a second line the connection status.
+// The application's name, on a second line the connection status, and while
+// sharing is on what it is doing.
 void TrayItem::refreshToolTip() {
     if (!trayIcon_) return;
     const QString name = QString::fromStdString(
@@ -148,7 +149,9 @@ void TrayItem::refreshToolTip() {
                                        : std::optional<std::string>(QApplication::applicationName().toStdString())));
     const QString status =
         callbacks_.connectionStatus ? QString::fromStdString(callbacks_.connectionStatus()) : QString();
-    const QString text = status.isEmpty() ? name : name + QLatin1Char('\n') + status;
+    QString text = status.isEmpty() ? name : name + QLatin1Char('\n') + status;
+    const QString sharing = callbacks_.sharingStatus ? QString::fromStdString(callbacks_.sharingStatus()) : QString();
+    if (!sharing.isEmpty()) text += QLatin1Char('\n') + sharing;
     // A host is told of every change over the bus: only real ones.
     if (trayIcon_->toolTip() != text) trayIcon_->setToolTip(text);
 }

@@ -97,6 +97,7 @@ protected:
         result.listener = listener;
         result.mobileTransport = transport;
         result.webTransport = webTransport;
+        result.log = [this](const std::string& line) { logLines.push_back(line); };
         result.settingsEnvironment.makeWindow = [this](ConnectionSettingsController&) {
             auto window = std::make_unique<RecordingSettingsWindow>();
             settingsWindow = window.get();
@@ -116,6 +117,7 @@ protected:
     FakeHost host{surface};
     MeterWindow window{surface, defaults};
     std::shared_ptr<ApplicationDelegate> delegate;
+    std::vector<std::string> logLines;
 };
 
 TEST_F(ApplicationDelegateTest, LaunchFitsCentresShowsAndConfiguresAfterTheChannelCounts) {
@@ -414,6 +416,85 @@ TEST_F(ApplicationDelegateTest, TheMeterPageIsSwitchedWithSharingAndItsAddressIs
     EXPECT_TRUE(webTransport->listeners[0]->cancelled);
     EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
     EXPECT_TRUE(callbacks.sharingAddresses().empty());
+}
+
+// What sharing does is one line for the tooltip and the log, logged once per
+// change once it has settled: a start without a DNS-SD daemon says so once,
+// not at every attempt.
+TEST_F(ApplicationDelegateTest, SharingSaysWhatItDoesInOneLineLoggedOncePerChange) {
+    using Advertised = MobileMeterAdvertisement::Kind;
+    defaults.setInteger("webViewerPort", 29342);
+    webTransport->listeningPort = 29342;
+    launch();
+    auto callbacks = delegate->menuBarCallbacks({});
+    EXPECT_EQ(callbacks.sharingStatus(), "");
+
+    callbacks.toggleMeterSharing();
+    auto& page = *webTransport->listeners.at(0);
+    auto& companions = *transport->listeners.at(0);
+    page.advertise(Advertised::notAdvertised, "avahi-daemon is not running");
+    companions.advertise(Advertised::notAdvertised, "avahi-daemon is not running");
+    EXPECT_TRUE(logLines.empty());
+    loop.advance(ApplicationDelegate::sharingLogDelay);
+    const std::string unadvertised = delegate->sharingStatus().text();
+    EXPECT_EQ(unadvertised.find("sharing on "), 0U) << unadvertised;
+    EXPECT_NE(unadvertised.find(":29342; not advertised: avahi-daemon is not running; companions on port 4242"),
+              std::string::npos)
+        << unadvertised;
+    EXPECT_EQ(logLines, std::vector<std::string>{"peakwell: " + unadvertised});
+    EXPECT_EQ(callbacks.sharingStatus(), unadvertised);
+    // Still no daemon: nothing more to say, however long it lasts.
+    page.advertise(Advertised::notAdvertised, "avahi-daemon is not running");
+    loop.advance(60);
+    EXPECT_EQ(logLines.size(), 1U);
+
+    // The daemon appears.
+    page.advertise(Advertised::advertised, "Peakwell");
+    companions.advertise(Advertised::advertised, "Peakwell");
+    loop.advance(ApplicationDelegate::sharingLogDelay);
+    ASSERT_EQ(logLines.size(), 2U);
+    EXPECT_EQ(logLines[1].find("not advertised"), std::string::npos) << logLines[1];
+    EXPECT_NE(logLines[1].find(":29342"), std::string::npos) << logLines[1];
+
+    callbacks.toggleMeterSharing();
+    loop.advance(ApplicationDelegate::sharingLogDelay);
+    EXPECT_EQ(logLines.back(), "peakwell: sharing is off");
+    EXPECT_EQ(logLines.size(), 3U);
+    EXPECT_EQ(callbacks.sharingStatus(), "");
+}
+
+// Someone else holds the page's port: the page is elsewhere for this run,
+// the status says so, and the kept port is left for the next start.
+TEST_F(ApplicationDelegateTest, ThePageOnAnotherPortIsForThisRunOnly) {
+    defaults.setInteger("webViewerPort", 29342);
+    defaults.setBool("sharesMobileMeters", true);
+    webTransport->listeningPort = 41000;
+    launch();
+    const std::string text = delegate->sharingStatus().text();
+    EXPECT_NE(text.find(":41000 (the page is on another port this time: 29342 is taken)"), std::string::npos) << text;
+    EXPECT_EQ(defaults.integerForKey("webViewerPort"), 29342);
+}
+
+// `peakwell --share on|off` while the program runs: switched as the menu
+// does, and kept; asking for what already is changes nothing.
+TEST_F(ApplicationDelegateTest, SharingIsSwitchedFromOutsideTheMenusToo) {
+    launch();
+    delegate->setSharing(true);
+    EXPECT_TRUE(defaults.boolForKey("sharesMobileMeters"));
+    ASSERT_EQ(transport->listeners.size(), 1U);
+    ASSERT_EQ(webTransport->listeners.size(), 1U);
+    EXPECT_TRUE(transport->listeners[0]->started);
+    EXPECT_TRUE(webTransport->listeners[0]->started);
+    delegate->setSharing(true);
+    EXPECT_EQ(transport->listeners.size(), 1U);
+    EXPECT_FALSE(transport->listeners[0]->cancelled);
+
+    delegate->setSharing(false);
+    EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
+    EXPECT_TRUE(transport->listeners[0]->cancelled);
+    EXPECT_TRUE(webTransport->listeners[0]->cancelled);
+    delegate->setSharing(false);
+    EXPECT_FALSE(defaults.boolForKey("sharesMobileMeters"));
 }
 
 // The popover's own sharing and quit rows, while no tray is up, reach the

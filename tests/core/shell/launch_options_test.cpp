@@ -7,11 +7,13 @@ namespace {
 
 using Action = LaunchOptions::Action;
 
-LaunchOptions options(Action action, bool demo = false, std::optional<bool> startAtLogin = std::nullopt) {
+LaunchOptions options(Action action, bool demo = false, std::optional<bool> startAtLogin = std::nullopt,
+                      std::optional<bool> share = std::nullopt) {
     LaunchOptions result;
     result.action = action;
     result.demo = demo;
     result.startAtLogin = startAtLogin;
+    result.share = share;
     return result;
 }
 
@@ -39,7 +41,17 @@ TEST(LaunchOptions, ParsesEveryCommandLineTheProgramTakes) {
         {{"--print-url"}, options(Action::printUrl), ""},
         {{"--print-url", "--version"}, options(Action::printUrl), ""},
         {{"--print-url", "--help"}, options(Action::help), ""},
+        // Sharing: on, off, or what it is; the same forms.
+        {{"--share", "on"}, options(Action::share, false, std::nullopt, true), ""},
+        {{"--share=off"}, options(Action::share, false, std::nullopt, false), ""},
+        {{"--share"}, options(Action::share), ""},
+        {{"--share", "--demo"}, options(Action::share, true), ""},
+        {{"--print-url", "--share", "off"}, options(Action::share, false, std::nullopt, false), ""},
+        {{"--share", "on", "--help"}, options(Action::help, false, std::nullopt, true), ""},
         // Refused.
+        {{"--share", "yes"}, std::nullopt, "--share takes 'on' or 'off', not 'yes'"},
+        {{"--share", "on", "--share"}, std::nullopt, "--share is given more than once"},
+        {{"--shared"}, std::nullopt, "unknown option '--shared' (try --help)"},
         {{"--start-at-login", "yes"}, std::nullopt, "--start-at-login takes 'on' or 'off', not 'yes'"},
         {{"--start-at-login", "ON"}, std::nullopt, "--start-at-login takes 'on' or 'off', not 'ON'"},
         {{"--start-at-login="}, std::nullopt, "--start-at-login takes 'on' or 'off', not ''"},

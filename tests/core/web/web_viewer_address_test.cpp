@@ -12,7 +12,7 @@ TEST(WebViewerAddress, UsesOnlyPortsABrowserOpens) {
     } cases[] = {
         {0, false},     {80, false},     {1023, false},  {1024, true},  {6000, false}, {6665, false},
         {6697, false},  {8080, true},    {10080, false}, {10081, true}, {29300, true}, {65535, true},
-        {65536, false}, {-29300, false}, {5060, false},  {4190, false},
+        {65536, false}, {-29300, false}, {5060, false},  {4190, false}, {6679, false}, {6680, true},
     };
     for (const auto& c : cases) EXPECT_EQ(WebViewerAddress::isUsablePort(c.port), c.usable) << c.port;
 }
@@ -25,8 +25,7 @@ TEST(WebViewerAddress, EachUserHasADefaultPortAndAKeptUsablePortWins) {
 
     SettingsStore settings;
     EXPECT_EQ(WebViewerAddress::preferredPort(settings, 1042), 29342);
-    WebViewerAddress::keepPort(settings, 41234);
-    EXPECT_EQ(settings.integerForKey("webViewerPort"), 41234);
+    settings.setInteger("webViewerPort", 41234);
     EXPECT_EQ(WebViewerAddress::preferredPort(settings, 1042), 41234);
     settings.setInteger("webViewerPort", 6667);  // refused by browsers
     EXPECT_EQ(WebViewerAddress::preferredPort(settings, 1042), 29342);

@@ -13,6 +13,7 @@
 #include "core/mobile/mobile_meter_host.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
+#include "core/web/web_request_host.hpp"
 #include "core/web/web_viewer_transport.hpp"
 #include "support/loopback_tcp_client.hpp"
 #include "support/loopback_sharing_host.hpp"
@@ -27,8 +28,8 @@ class TestClient : public testing::LoopbackTcpClient {
 public:
     using LoopbackTcpClient::LoopbackTcpClient;
 
-    void request(const std::string& method, const std::string& path) {
-        write(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    void request(const std::string& method, const std::string& path, const std::string& host = "127.0.0.1") {
+        write(method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     }
 
     // The status code of the answer, 0 before its first line.
@@ -81,8 +82,9 @@ protected:
         startHost(std::make_shared<WebViewerTransport>(loop, nullptr, options));
     }
 
-    std::unique_ptr<TestClient> get(const std::string& path, const std::string& method = "GET") {
-        auto client = std::make_unique<TestClient>(loop, port);
+    std::unique_ptr<TestClient> get(const std::string& path, const std::string& method = "GET",
+                                    const char* sourceAddress = nullptr) {
+        auto client = std::make_unique<TestClient>(loop, port, 0, sourceAddress);
         client->startReading();
         client->request(method, path);
         return client;
@@ -127,6 +129,55 @@ TEST_F(WebViewerServerTest, AnswersEachPathAndMethod) {
         }
     }
     EXPECT_EQ(host->peerCount(), 0U);
+}
+
+TEST_F(WebViewerServerTest, ThePageMayRunOnlyItsOwnScriptAndReachOnlyThisServer) {
+    startServer();
+    auto page = get("/");
+    ASSERT_TRUE(waitFor([&] { return page->ended; }));
+    const std::string head = page->head();
+    const auto at = head.find("\r\nContent-Security-Policy: ");
+    ASSERT_NE(at, std::string::npos) << head;
+    const std::string policy = head.substr(at + 27, head.find("\r\n", at + 2) - at - 27);
+    EXPECT_EQ(policy.rfind("default-src 'none'; ", 0), 0U) << policy;
+    for (const char* part :
+         {"script-src 'sha256-", "style-src 'sha256-", "connect-src 'self'", "frame-ancestors 'none'"}) {
+        EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+    }
+    EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+}
+
+// Only requests that name this computer are answered: a page elsewhere that
+// rebinds its own name to this address still sends that name.
+TEST_F(WebViewerServerTest, RequestsForAnotherHostNameAreRefused) {
+    startServer();
+    const auto names = LocalRequestHosts::ofThisComputer().names;
+    ASSERT_FALSE(names.empty());
+    struct Case {
+        std::string host;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"127.0.0.1", 200},
+        {"127.0.0.1:" + std::to_string(port), 200},
+        {"localhost:" + std::to_string(port), 200},
+        {names[1] + ":" + std::to_string(port), 200},  // the .local name
+        {"meters.example.org", 421},
+        {"meters.example.org:" + std::to_string(port), 421},
+        {names[0] + ".example.org", 421},
+    };
+    for (const auto& c : cases) {
+        for (const char* path : {"/", "/frame", "/frames"}) {
+            auto client = std::make_unique<TestClient>(loop, port);
+            client->startReading();
+            client->request("GET", path, c.host);
+            ASSERT_TRUE(waitFor([&] { return client->status() != 0 || client->ended; })) << c.host << path;
+            EXPECT_EQ(client->status(), c.status) << c.host << " " << path;
+            if (c.status == 421) {
+                EXPECT_EQ(client->body().find("steady"), std::string::npos) << c.host << path;
+            }
+        }
+    }
 }
 
 TEST_F(WebViewerServerTest, TakesThePreferredPortOrAFreeOneWhenItIsHeld) {
@@ -249,11 +300,11 @@ TEST_F(WebViewerServerTest, OverlongRequestsAreRefused) {
         int status;  // or the connection just closes
     };
     const std::vector<Case> cases{
-        {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
-        {"one header", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(20000, 'b') + "\r\n\r\n", 431},
+        {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 414},
+        {"one header", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(20000, 'b') + "\r\n\r\n", 431},
         {"many headers",
          [] {
-             std::string text = "GET / HTTP/1.1\r\nHost: x\r\n";
+             std::string text = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
              for (int i = 0; i < 800; ++i) text += "X-" + std::to_string(i) + ": abcdefghijklmnop\r\n";
              return text + "\r\n";
          }(),
@@ -285,9 +336,66 @@ TEST_F(WebViewerServerTest, ASlowRequestIsClosedAfterTheTimeout) {
     EXPECT_EQ(slow->status(), 0);
 }
 
+// A request that keeps trickling in is closed all the same, counted from
+// the connection's start.
+TEST_F(WebViewerServerTest, ARequestTricklingInIsClosedAtItsDeadlineFromTheStart) {
+    WebViewerTransport::Options options;
+    options.requestTimeoutSeconds = 1;
+    startServer(options);
+    auto slow = std::make_unique<TestClient>(loop, port);
+    slow->startReading();
+    const std::string request = "GET /frame HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(40, 'x');
+    std::size_t sent = 0;
+    auto trickle = loop.repeatEvery(0.2, [&] {
+        if (!slow->ended && sent < request.size()) slow->writeWhileOpen(request.substr(sent++, 1));
+    });
+    const double started = loop.now();
+    ASSERT_TRUE(waitFor([&] { return slow->ended; }));
+    EXPECT_GE(loop.now() - started, 0.9);
+    EXPECT_LT(loop.now() - started, 3.0);
+    EXPECT_EQ(slow->status(), 0);
+}
+
+// Sixty connections from a dozen neighbours, each sending a byte now and
+// then and opening a new connection whenever one is closed: a new browser
+// still gets the page at once.
+TEST_F(WebViewerServerTest, ANewBrowserGetsThePageWhileSixtyConnectionsTrickle) {
+    startServer();
+    std::vector<std::unique_ptr<TestClient>> trickling;
+    std::vector<std::string> sources;
+    sources.reserve(60);
+    for (int i = 0; i < 60; ++i) sources.push_back("127.0.0." + std::to_string(2 + i % 12));
+    const auto open = [&](std::size_t i) {
+        auto client = std::make_unique<TestClient>(loop, port, 0, sources[i].c_str());
+        client->startReading();
+        client->writeWhileOpen("G");
+        return client;
+    };
+    for (std::size_t i = 0; i < sources.size(); ++i) trickling.push_back(open(i));
+    auto trickle = loop.repeatEvery(0.1, [&] {
+        for (std::size_t i = 0; i < trickling.size(); ++i) {
+            if (trickling[i]->ended) {
+                trickling[i] = open(i);
+            } else {
+                trickling[i]->writeWhileOpen("E");
+            }
+        }
+    });
+    loop.runFor(1.0);
+
+    auto browser = get("/");
+    ASSERT_TRUE(waitFor([&] { return browser->ended; }, 3.0));
+    EXPECT_EQ(browser->status(), 200);
+    EXPECT_NE(browser->body().find("<canvas"), std::string::npos);
+    auto frame = get("/frame", "GET", "127.0.0.200");
+    ASSERT_TRUE(waitFor([&] { return frame->ended; }, 3.0));
+    EXPECT_EQ(frame->status(), 200);
+}
+
 TEST_F(WebViewerServerTest, OnlyAFewConnectionsMayBeWaitingForTheirRequest) {
     WebViewerTransport::Options options;
-    options.maximumUnansweredConnections = 3;
+    // Per neighbour; every connection here comes from 127.0.0.1.
+    options.maximumWaitingPerAddress = 3;
     startServer(options);
     std::vector<std::unique_ptr<TestClient>> waiting;
     for (int i = 0; i < 3; ++i) {
@@ -303,12 +411,21 @@ TEST_F(WebViewerServerTest, OnlyAFewConnectionsMayBeWaitingForTheirRequest) {
     for (const auto& client : waiting) EXPECT_FALSE(client->ended);
 
     // Once one of them has its answer, a new connection is taken again.
-    waiting.front()->write("Host: x\r\n\r\n");
+    waiting.front()->write("Host: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(waitFor([&] { return waiting.front()->ended; }));
     EXPECT_EQ(waiting.front()->status(), 200);
     auto next = get("/frame");
     ASSERT_TRUE(waitFor([&] { return next->ended; }));
     EXPECT_EQ(next->status(), 200);
+
+    // Another neighbour is not held up by this one's waiting connections.
+    waiting.front()->close();
+    waiting.front() = std::make_unique<TestClient>(loop, port);
+    waiting.front()->write("GET / HTTP/1.1\r\n");
+    loop.runFor(0.05);
+    auto neighbour = get("/frame", "GET", "127.0.0.2");
+    ASSERT_TRUE(waitFor([&] { return neighbour->ended; }));
+    EXPECT_EQ(neighbour->status(), 200);
 }
 
 }  // namespace

@@ -32,27 +32,24 @@ echo "resolved: $line"
 kill "$second_pid"
 wait "$second_pid" || fail "the second host exited with status $?"
 
-# The daemon goes away: one log line, the listener is dropped, and the host
-# registers again once a daemon is back.
+# The daemon goes away: the host keeps its listener and says why it is no
+# longer advertised, without a log line; it is advertised again on the same
+# port once a daemon is back.
 stop_avahi
 for _ in $(seq 100); do
-    grep -q '^Mobile meter hosting failed: ' "$first_err" && break
+    grep -qx 'not-advertised avahi-daemon is not running' "$SANDBOX_DIR/first.out" && break
     sleep 0.1
 done
-grep -q '^Mobile meter hosting failed: ' "$first_err" || fail "no log line after the daemon went away"
-echo "logged: $(head -n 1 "$first_err")"
-if grep -v '^Mobile meter hosting failed: ' "$first_err"; then fail "other output on standard error"; fi
+grep -qx 'not-advertised avahi-daemon is not running' "$SANDBOX_DIR/first.out" ||
+    fail "the host did not notice the daemon leave: $(cat "$SANDBOX_DIR/first.out")"
+"$PEAKWELL_BIN_DIR/peakwell-peer" --connect "127.0.0.1:$port" --once >/dev/null 2>"$SANDBOX_DIR/peer.log" ||
+    fail "not served while unadvertised: $(cat "$SANDBOX_DIR/peer.log")"
+[ ! -s "$first_err" ] || fail "logged: $(cat "$first_err")"
 
-# Retries make new listeners (new ports) until one registers.
 start_avahi
-registered=""
-for _ in $(seq 60); do
-    new_port=$(tail -n 1 "$SANDBOX_DIR/first.out" | awk '{print $2}')
-    if registered=$(wait_for_service 'Peakwell' "$new_port" 1 2>/dev/null); then break; fi
-done
-[ -n "$registered" ] || fail "not registered again after the daemon came back"
+registered=$(wait_for_service 'Peakwell' "$port" 30) || fail "not registered again after the daemon came back"
 echo "resolved again: $registered"
-[ "$new_port" != "$port" ] || fail "the failed listener was not replaced"
+[ "$(grep -c '^port ' "$SANDBOX_DIR/first.out")" = 1 ] || fail "the listener was replaced: $(cat "$SANDBOX_DIR/first.out")"
 
 kill "$first_pid"
 wait "$first_pid" || fail "the host exited with status $?"

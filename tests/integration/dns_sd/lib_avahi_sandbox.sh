@@ -142,8 +142,8 @@ start_host() {
 host_port() {
     local out=$1 _
     for _ in $(seq 100); do
-        if [ -s "$out" ]; then
-            tail -n 1 "$out" | awk '{print $2}'
+        if grep -q '^port ' "$out" 2>/dev/null; then
+            grep '^port ' "$out" | tail -n 1 | awk '{print $2}'
             return 0
         fi
         sleep 0.1

@@ -1,8 +1,9 @@
 // A sharing host for the DNS-SD tests: runs a MobileMeterHost with sharing
 // switched on, advertised through Avahi (unless --no-advertise is given),
-// serving a fixed frame. Prints
-// "port N" on standard output whenever it listens on a new port, and stops
-// on SIGTERM or SIGINT.
+// serving a fixed frame. Prints on standard output
+// "port N" whenever it listens on a new port, and "advertised NAME" or
+// "not-advertised REASON" whenever its advertisement changes; stops on
+// SIGTERM or SIGINT.
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -47,6 +48,15 @@ int main(int argc, char** argv) {
     auto transport = advertise ? TcpMobileMeterTransport::makeStandard(loop)
                                : std::make_shared<TcpMobileMeterTransport>(loop, nullptr);
     auto host = MobileMeterHost::create(loop, settings, transport, [&frame] { return MobileMeterFrame(frame); });
+    std::optional<MobileMeterAdvertisement> shownAdvertisement;
+    host->statusChanged = [&] {
+        const auto& advertisement = host->advertisement();
+        if (!advertisement || advertisement == shownAdvertisement) return;
+        shownAdvertisement = advertisement;
+        const bool advertised = advertisement->kind == MobileMeterAdvertisement::Kind::advertised;
+        std::printf("%s %s\n", advertised ? "advertised" : "not-advertised", advertisement->detail.c_str());
+        std::fflush(stdout);
+    };
     host->toggle();
 
     std::optional<std::uint16_t> shownPort;

@@ -45,6 +45,9 @@ TEST_F(DebianPackageTest, HoldsTheFilesOfAnInstallUnderSlashUsr) {
     for (const auto& file : filesUnder(tree.prefix())) expected.push_back("usr/" + file);
     EXPECT_EQ(filesUnder(root), expected);
     EXPECT_EQ(::access((root / "usr/bin/peakwell").c_str(), X_OK), 0);
+    // The user unit starts the packaged program.
+    EXPECT_NE(readText(root / "usr/lib/systemd/user/peakwell.service").find("\nExecStart=/usr/bin/peakwell\n"),
+              std::string::npos);
 
     const auto version = runTool((tree / "bin/peakwell").string(), {"--version"});
     ASSERT_EQ(version.lines.size(), 1u);

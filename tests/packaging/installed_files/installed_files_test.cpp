@@ -39,6 +39,7 @@ TEST_F(InstalledFilesTest, HoldsTheProgramsTheLauncherEntryIconsMetadataAndManua
         "bin/peakwell",
         "bin/peakwell-peer",
         "bin/peakwell-sim",
+        "lib/systemd/user/peakwell.service",
         "share/applications/peakwell.desktop",
         "share/doc/peakwell/changelog.gz",
         "share/doc/peakwell/copyright",
@@ -76,6 +77,15 @@ TEST_F(InstalledFilesTest, LauncherEntryIsValidAndStartsTheProgramWithItsIcon) {
     // name and the application name); the running program is checked in the
     // desktop session tests.
     EXPECT_EQ(keys.at("StartupWMClass"), "Peakwell");
+}
+
+// `systemctl --user enable --now peakwell` starts the program installed beside it.
+TEST_F(InstalledFilesTest, UserUnitStartsTheInstalledProgramForTheSession) {
+    const std::string unit = readText(tree / "lib/systemd/user/peakwell.service");
+    EXPECT_NE(unit.find("\n[Service]\nExecStart=" + (tree / "bin/peakwell").string() + "\n"), std::string::npos)
+        << unit;
+    EXPECT_NE(unit.find("\n[Install]\nWantedBy=default.target\n"), std::string::npos) << unit;
+    EXPECT_EQ(unit.find('@'), std::string::npos) << "a placeholder was left: " << unit;
 }
 
 TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {

@@ -2,8 +2,9 @@
 # The tray menu read back as a desktop's StatusNotifierItem host reads it
 # (the program on X11, a stand-in host on a private session bus): the rows'
 # titles and order, each check mark after each toggle, the status line
-# following the connection (the stand-in mixer started and stopped), and
-# "Connection Help" opening the help page.
+# following the connection (the stand-in mixer started and stopped), the
+# tooltip saying what sharing does while it is on, and "Connection Help"
+# opening the help page.
 source "$PEAKWELL_SOURCE_DIR/tests/ui/program/lib_desktop.bash"
 source "$PEAKWELL_SOURCE_DIR/tests/ui/program/lib_status_notifier.bash"
 desktop_enter
@@ -50,8 +51,10 @@ is_pinned() { grep -q '"pinned": true' "$SETTINGS_FILE"; }
 not_pinned() { grep -q '"pinned": false' "$SETTINGS_FILE"; }
 live_on() { grep -q '"menuBarShowsLiveMeters": true' "$SETTINGS_FILE"; }
 live_off() { grep -q '"menuBarShowsLiveMeters": false' "$SETTINGS_FILE"; }
-sharing_on() { grep -q '"sharesMobileMeters": true' "$SETTINGS_FILE"; }
-sharing_off() { grep -q '"sharesMobileMeters": false' "$SETTINGS_FILE"; }
+# While sharing is on, the item's tooltip says what it does on a line of its own.
+tooltip() { item_value 'item["toolTip"]["title"]'; }
+sharing_on() { grep -q '"sharesMobileMeters": true' "$SETTINGS_FILE" && tooltip | grep -q '^sharing on '; }
+sharing_off() { grep -q '"sharesMobileMeters": false' "$SETTINGS_FILE" && ! tooltip | grep -q 'sharing'; }
 # label, the state before, what holds after the first choice, after the second
 while read -r label before first second; do
     label=${label//_/ }
