@@ -68,8 +68,7 @@ TEST(MacBundleTest, LaunchAgentReadsBackWithItsPathWhole) {
     std::ofstream(agent) << launchAgentPropertyList("org.example.peakwell", executable);
     const auto xml = parsedAgain(agent, scratch.path());
     EXPECT_EQ(valueOf(xml, "Label"), "<string>org.example.peakwell</string>");
-    EXPECT_EQ(valueOf(xml, "ProgramArguments"),
-              "<array><string>" + propertyListText(executable) + "</string></array>");
+    EXPECT_EQ(valueOf(xml, "ProgramArguments"), "<array><string>" + propertyListText(executable) + "</string></array>");
     EXPECT_EQ(valueOf(xml, "RunAtLoad"), "<true/>");
     // The binary form holds the parsed string itself, not its entities.
     EXPECT_NE(readText(scratch.path() / "parsed.bplist").find(executable), std::string::npos);
