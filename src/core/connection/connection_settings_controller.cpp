@@ -202,6 +202,10 @@ std::string ConnectionSettingsController::statusAccessibilityLabel() const {
 }
 
 std::string ConnectionSettingsController::hostHint() const {
+    // Where the mixer cannot run on this computer, 127.0.0.1 is never the answer.
+    if (!host_platform::runsBesideTheMixer(environment_.platform)) {
+        return "Enter the address of the computer running TotalMix FX.";
+    }
     return "Use 127.0.0.1 when TotalMix FX runs on this " +
            std::string(host_platform::computerNoun(environment_.platform)) + ".";
 }

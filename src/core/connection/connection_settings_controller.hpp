@@ -46,7 +46,8 @@ public:
         std::vector<std::string> preferredLanguages;
         WindowFactory makeWindow;
         ClipboardWriter copyToClipboard;
-        // Which computer the texts speak of: "this Mac" or "this computer".
+        // The platform whose texts the window shows: "this Mac", "this PC"
+        // or "this computer", and which connection setup the help leads with.
         HostPlatform platform = host_platform::current;
     };
 
@@ -125,7 +126,8 @@ public:
     // or else the status.
     std::string statusLine() const;
     std::string statusAccessibilityLabel() const;
-    // The hint under the host field, which names this computer.
+    // The hint under the host field: when to use 127.0.0.1 where the mixer
+    // may run on this computer, which address to enter where it cannot.
     std::string hostHint() const;
     // "Apply" with changes to store, "Restart Receiver" without.
     std::string applyButtonTitle() const;

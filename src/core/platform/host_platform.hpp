@@ -5,27 +5,38 @@
 namespace peakwell {
 
 // The kind of computer the program runs on, as far as its texts tell the
-// user about it. On a Mac, TotalMix FX may run on the same computer and the
-// texts call it "this Mac"; elsewhere the mixer runs on a Mac or a Windows PC
-// on the network, and the texts speak of "this computer" and say how to
-// reach the mixer over the network.
-enum class HostPlatform { macOS, otherSystem };
+// user about it. TotalMix FX runs on macOS and Windows only: on a Mac or a
+// Windows PC it may run beside the program, and the texts lead with that
+// setup and call the computer "this Mac" or "this PC"; on Linux the mixer
+// always runs on another computer, and the texts lead with the network
+// setup.
+enum class HostPlatform { macOS, windows, gnuLinux };
 
 namespace host_platform {
 
 // The platform this build is for: the one place that asks the compiler.
 inline constexpr HostPlatform current =
-#ifdef __APPLE__
+#if defined(__APPLE__)
     HostPlatform::macOS;
+#elif defined(_WIN32)
+    HostPlatform::windows;
 #else
-    HostPlatform::otherSystem;
+    HostPlatform::gnuLinux;
 #endif
 
-// The English noun for the computer the program runs on ("this Mac",
-// "this computer").
+// The English noun for the computer the program runs on, as its users know
+// it ("this Mac", "this PC", "this computer").
 constexpr std::string_view computerNoun(HostPlatform platform) {
-    return platform == HostPlatform::macOS ? "Mac" : "computer";
+    switch (platform) {
+        case HostPlatform::macOS: return "Mac";
+        case HostPlatform::windows: return "PC";
+        case HostPlatform::gnuLinux: return "computer";
+    }
+    return "computer";
 }
+
+// Whether TotalMix FX can run on the same computer as the program.
+constexpr bool runsBesideTheMixer(HostPlatform platform) { return platform != HostPlatform::gnuLinux; }
 
 }  // namespace host_platform
 }  // namespace peakwell

@@ -256,95 +256,164 @@ TEST(ConnectionHelpCopy, EveryTextOfEveryLanguageIsExactOnAMac) {
     }
 }
 
-// Elsewhere the mixer runs on another computer: every language says
-// "computer" in its own word where a Mac's text names the Mac, and the second
-// step adds how to reach the mixer over the network. The other texts are the
-// Mac's.
-TEST(ConnectionHelpCopy, OtherSystemsSpeakOfThisComputerAndTheNetwork) {
+// Where the program runs on Windows or Linux, the second step and the note
+// are the platform's own; every other text is the Mac's. No text of theirs
+// names a Mac, and each names the computer Peakwell runs on.
+TEST(ConnectionHelpCopy, WindowsAndLinuxHaveTheirOwnSecondStepAndNote) {
     struct Row {
+        HostPlatform platform;
         Language language;
         const char* secondStep;
         const char* note;
     };
     const Row rows[] = {
-        {Language::english,
-         "On the same computer, set Remote Controller Address → Host to 127.0.0.1. Set TotalMix FX’s incoming port "
-         "to 7001 and outgoing port to 9001. When TotalMix FX runs on another computer, set Remote Controller "
-         "Address → Host to this computer’s address on the local network instead, and enter the address of the "
+        {HostPlatform::windows, Language::english,
+         "On the same PC, set Remote Controller Address → Host to 127.0.0.1. Set TotalMix FX’s incoming port to 7001 "
+         "and outgoing port to 9001. When TotalMix FX runs on another computer, set Remote Controller Address → Host "
+         "to the local network address of the computer running Peakwell instead, and enter the address of the "
          "computer running TotalMix FX as TotalMix host in Connection Settings.",
-         "Peakwell uses matching defaults for the same computer. Edit the address or ports in Connection Settings "
-         "if your setup differs."},
-        {Language::chinese,
-         "在同一台电脑上运行时，将 Remote Controller Address → Host 设为 127.0.0.1。将 TotalMix FX "
-         "的接收端口设为 7001，发送端口设为 9001。如果 TotalMix FX 运行在另一台电脑上，请改为将 Remote Controller "
-         "Address → Host 设为本机在局域网中的地址，并在 Connection Settings 的 TotalMix host 中填写运行 TotalMix FX "
-         "的电脑的地址。",
+         "Peakwell uses matching defaults for the same PC. Edit the address or ports in Connection Settings if your "
+         "setup differs."},
+        {HostPlatform::windows, Language::chinese,
+         "在同一台电脑上运行时，将 Remote Controller Address → Host 设为 127.0.0.1。将 TotalMix FX 的接收端口设为 7001，发送端口设为 9001。如果 "
+         "TotalMix FX 运行在另一台电脑上，请改为将 Remote Controller Address → Host 设为运行 Peakwell 的电脑在局域网中的地址，并在 Connection "
+         "Settings 的 TotalMix host 中填写运行 TotalMix FX 的电脑的地址。",
          "Peakwell 的默认值适用于同一台电脑。若配置不同，可在 Connection Settings 中修改地址或端口。"},
-        {Language::french,
-         "Sur le même ordinateur, saisissez 127.0.0.1 dans Remote Controller Address → Host. Réglez le port entrant "
-         "de TotalMix FX sur 7001 et le port sortant sur 9001. Si TotalMix FX tourne sur un autre ordinateur, "
-         "saisissez plutôt dans Remote Controller Address → Host l’adresse de cet ordinateur sur le réseau local, et "
-         "indiquez l’adresse de l’ordinateur qui exécute TotalMix FX comme TotalMix host dans Connection Settings.",
-         "Peakwell utilise les réglages correspondants par défaut sur le même ordinateur. Modifiez l’adresse ou les "
-         "ports dans Connection Settings si nécessaire."},
-        {Language::german,
-         "Auf demselben Computer tragen Sie unter Remote Controller Address → Host 127.0.0.1 ein. Setzen Sie in "
-         "TotalMix FX den Eingangsport auf 7001 und den Ausgangsport auf 9001. Läuft TotalMix FX auf einem anderen "
-         "Computer, tragen Sie unter Remote Controller Address → Host stattdessen die Adresse dieses Computers im "
-         "lokalen Netzwerk ein und geben in Connection Settings die Adresse des Computers mit TotalMix FX als "
-         "TotalMix host an.",
-         "Peakwell verwendet passende Standardwerte für denselben Computer. Bei Bedarf ändern Sie Adresse oder Ports "
-         "in Connection Settings."},
-        {Language::italian,
-         "Sullo stesso computer, imposta Remote Controller Address → Host su 127.0.0.1. Imposta la porta in "
-         "ingresso di TotalMix FX su 7001 e quella in uscita su 9001. Se TotalMix FX è in esecuzione su un altro "
-         "computer, imposta invece Remote Controller Address → Host sull’indirizzo di questo computer nella rete "
-         "locale e inserisci l’indirizzo del computer con TotalMix FX come TotalMix host in Connection Settings.",
-         "Peakwell usa già i valori predefiniti per lo stesso computer. Se necessario, modifica l’indirizzo o le "
-         "porte in Connection Settings."},
-        {Language::japanese,
-         "同じコンピューターで使う場合は Remote Controller Address → Host を 127.0.0.1 にします。TotalMix FX "
-         "の受信ポートを 7001、送信ポートを 9001 に設定します。TotalMix FX "
-         "が別のコンピューターで動いている場合は、代わりに Remote Controller Address → Host "
-         "にこのコンピューターのローカルネットワーク上のアドレスを入力し、Connection Settings の TotalMix host "
-         "には TotalMix FX を実行しているコンピューターのアドレスを入力します。",
-         "Peakwell の初期値は同じコンピューターでの接続に対応しています。アドレスやポートが異なる場合は "
-         "Connection Settings で変更します。"},
-        {Language::korean,
-         "같은 컴퓨터에서 사용할 때는 Remote Controller Address → Host에 127.0.0.1을 입력합니다. TotalMix FX의 "
-         "수신 포트는 7001, 송신 포트는 9001로 설정합니다. TotalMix FX가 다른 컴퓨터에서 실행 중이면 대신 Remote "
-         "Controller Address → Host에 이 컴퓨터의 로컬 네트워크 주소를 입력하고, Connection Settings의 TotalMix "
-         "host에는 TotalMix FX를 실행하는 컴퓨터의 주소를 입력합니다.",
+        {HostPlatform::windows, Language::french,
+         "Sur le même PC, saisissez 127.0.0.1 dans Remote Controller Address → Host. Réglez le port entrant de "
+         "TotalMix FX sur 7001 et le port sortant sur 9001. Si TotalMix FX tourne sur un autre ordinateur, saisissez "
+         "plutôt dans Remote Controller Address → Host l’adresse sur le réseau local de l’ordinateur qui exécute "
+         "Peakwell, et indiquez l’adresse de l’ordinateur qui exécute TotalMix FX comme TotalMix host dans "
+         "Connection Settings.",
+         "Peakwell utilise les réglages correspondants par défaut sur le même PC. Modifiez l’adresse ou les ports "
+         "dans Connection Settings si nécessaire."},
+        {HostPlatform::windows, Language::german,
+         "Auf demselben PC tragen Sie unter Remote Controller Address → Host 127.0.0.1 ein. Setzen Sie in TotalMix "
+         "FX den Eingangsport auf 7001 und den Ausgangsport auf 9001. Läuft TotalMix FX auf einem anderen Computer, "
+         "tragen Sie unter Remote Controller Address → Host stattdessen die lokale Netzwerkadresse des Computers "
+         "ein, auf dem Peakwell läuft, und geben in Connection Settings die Adresse des Computers, auf dem TotalMix "
+         "FX läuft, als TotalMix host an.",
+         "Peakwell verwendet passende Standardwerte für denselben PC. Bei Bedarf ändern Sie Adresse oder Ports in "
+         "Connection Settings."},
+        {HostPlatform::windows, Language::italian,
+         "Sullo stesso PC, imposta Remote Controller Address → Host su 127.0.0.1. Imposta la porta in ingresso di "
+         "TotalMix FX su 7001 e quella in uscita su 9001. Se TotalMix FX è in esecuzione su un altro computer, "
+         "imposta invece Remote Controller Address → Host sull’indirizzo nella rete locale del computer su cui è in "
+         "esecuzione Peakwell e inserisci l’indirizzo del computer su cui è in esecuzione TotalMix FX come TotalMix "
+         "host in Connection Settings.",
+         "Peakwell usa già i valori predefiniti per lo stesso PC. Se necessario, modifica l’indirizzo o le porte in "
+         "Connection Settings."},
+        {HostPlatform::windows, Language::japanese,
+         "同じ PC で使う場合は Remote Controller Address → Host を 127.0.0.1 にします。TotalMix FX の受信ポートを 7001、送信ポートを 9001 "
+         "に設定します。TotalMix FX が別のコンピューターで動いている場合は、代わりに Remote Controller Address → Host に Peakwell "
+         "を実行しているコンピューターのローカルネットワーク上のアドレスを入力し、Connection Settings の TotalMix host には TotalMix FX "
+         "を実行しているコンピューターのアドレスを入力します。",
+         "Peakwell の初期値は同じ PC での接続に対応しています。アドレスやポートが異なる場合は Connection Settings で変更します。"},
+        {HostPlatform::windows, Language::korean,
+         "같은 PC에서 사용할 때는 Remote Controller Address → Host에 127.0.0.1을 입력합니다. TotalMix FX의 수신 포트는 7001, 송신 포트는 9001로 "
+         "설정합니다. TotalMix FX가 다른 컴퓨터에서 실행 중이면 대신 Remote Controller Address → Host에 Peakwell을 실행하는 컴퓨터의 로컬 네트워크 주소를 "
+         "입력하고, Connection Settings의 TotalMix host에는 TotalMix FX를 실행하는 컴퓨터의 주소를 입력합니다.",
          "Peakwell에 위 기본값이 들어 있습니다. 주소나 포트가 다르면 Connection Settings에서 바꾸세요."},
-        {Language::portuguese,
-         "No mesmo computador, defina Remote Controller Address → Host como 127.0.0.1. No TotalMix FX, use 7001 "
-         "para a porta de entrada e 9001 para a de saída. Se o TotalMix FX estiver em outro computador, defina "
-         "Remote Controller Address → Host como o endereço deste computador na rede local e informe o endereço do "
-         "computador com o TotalMix FX em TotalMix host, em Connection Settings.",
+        {HostPlatform::windows, Language::portuguese,
+         "No mesmo computador, defina Remote Controller Address → Host como 127.0.0.1. No TotalMix FX, use 7001 para "
+         "a porta de entrada e 9001 para a de saída. Se o TotalMix FX estiver em outro computador, defina Remote "
+         "Controller Address → Host como o endereço na rede local do computador que executa o Peakwell e informe o "
+         "endereço do computador que executa o TotalMix FX em TotalMix host, em Connection Settings.",
          "Peakwell já usa os valores padrão para o mesmo computador. Altere o endereço ou as portas em Connection "
          "Settings, se necessário."},
-        {Language::spanish,
+        {HostPlatform::windows, Language::spanish,
          "En el mismo equipo, pon 127.0.0.1 en Remote Controller Address → Host. En TotalMix FX, usa 7001 como "
-         "puerto de entrada y 9001 como puerto de salida. Si TotalMix FX se ejecuta en otro equipo, pon en su lugar "
-         "en Remote Controller Address → Host la dirección de este equipo en la red local e introduce la dirección "
-         "del equipo con TotalMix FX como TotalMix host en Connection Settings.",
+         "puerto de entrada y 9001 como puerto de salida. Si TotalMix FX se ejecuta en otro equipo, en su lugar pon "
+         "en Remote Controller Address → Host la dirección en la red local del equipo que ejecuta Peakwell e "
+         "introduce la dirección del equipo que ejecuta TotalMix FX como TotalMix host en Connection Settings.",
          "Peakwell ya trae los valores predeterminados para el mismo equipo. Si necesitas otra dirección o puertos, "
          "cámbialos en Connection Settings."},
+        {HostPlatform::gnuLinux, Language::english,
+         "Set Remote Controller Address → Host to the local network address of the computer running Peakwell. Set "
+         "TotalMix FX’s incoming port to 7001 and outgoing port to 9001. In Connection Settings, enter the address "
+         "of the computer running TotalMix FX as TotalMix host.",
+         "Peakwell’s default ports match these values. Enter the address in Connection Settings, and the ports too "
+         "if your setup differs."},
+        {HostPlatform::gnuLinux, Language::chinese,
+         "将 Remote Controller Address → Host 设为运行 Peakwell 的电脑在局域网中的地址。将 TotalMix FX 的接收端口设为 7001，发送端口设为 9001。在 "
+         "Connection Settings 的 TotalMix host 中填写运行 TotalMix FX 的电脑的地址。",
+         "Peakwell 的默认端口与上述设置一致。请在 Connection Settings 中填写地址；若端口不同，也可在那里修改。"},
+        {HostPlatform::gnuLinux, Language::french,
+         "Dans Remote Controller Address → Host, saisissez l’adresse sur le réseau local de l’ordinateur qui exécute "
+         "Peakwell. Réglez le port entrant de TotalMix FX sur 7001 et le port sortant sur 9001. Dans Connection "
+         "Settings, indiquez l’adresse de l’ordinateur qui exécute TotalMix FX comme TotalMix host.",
+         "Les ports par défaut de Peakwell correspondent à ces valeurs. Saisissez l’adresse dans Connection "
+         "Settings, ainsi que les ports si votre configuration diffère."},
+        {HostPlatform::gnuLinux, Language::german,
+         "Tragen Sie unter Remote Controller Address → Host die lokale Netzwerkadresse des Computers ein, auf dem "
+         "Peakwell läuft. Setzen Sie in TotalMix FX den Eingangsport auf 7001 und den Ausgangsport auf 9001. Geben "
+         "Sie in Connection Settings die Adresse des Computers, auf dem TotalMix FX läuft, als TotalMix host an.",
+         "Die Standardports von Peakwell passen zu diesen Werten. Die Adresse tragen Sie in Connection Settings ein, "
+         "bei abweichender Einrichtung auch die Ports."},
+        {HostPlatform::gnuLinux, Language::italian,
+         "Imposta Remote Controller Address → Host sull’indirizzo nella rete locale del computer su cui è in "
+         "esecuzione Peakwell. Imposta la porta in ingresso di TotalMix FX su 7001 e quella in uscita su 9001. In "
+         "Connection Settings, inserisci l’indirizzo del computer su cui è in esecuzione TotalMix FX come TotalMix "
+         "host.",
+         "Le porte predefinite di Peakwell corrispondono a questi valori. Inserisci l’indirizzo in Connection "
+         "Settings e, se la tua configurazione è diversa, anche le porte."},
+        {HostPlatform::gnuLinux, Language::japanese,
+         "Remote Controller Address → Host に、Peakwell を実行しているコンピューターのローカルネットワーク上のアドレスを入力します。TotalMix FX の受信ポートを "
+         "7001、送信ポートを 9001 に設定します。Connection Settings の TotalMix host には、TotalMix FX を実行しているコンピューターのアドレスを入力します。",
+         "Peakwell のポートの初期値はこの設定に対応しています。アドレスは Connection Settings で入力します。ポートが異なる場合もそこで変更します。"},
+        {HostPlatform::gnuLinux, Language::korean,
+         "Remote Controller Address → Host에 Peakwell을 실행하는 컴퓨터의 로컬 네트워크 주소를 입력합니다. TotalMix FX의 수신 포트는 7001, 송신 포트는 "
+         "9001로 설정합니다. Connection Settings의 TotalMix host에는 TotalMix FX를 실행하는 컴퓨터의 주소를 입력합니다.",
+         "Peakwell의 기본 포트는 위 값과 같습니다. 주소는 Connection Settings에서 입력하고, 포트가 다르면 그곳에서 바꾸세요."},
+        {HostPlatform::gnuLinux, Language::portuguese,
+         "Defina Remote Controller Address → Host como o endereço na rede local do computador que executa o "
+         "Peakwell. No TotalMix FX, use 7001 para a porta de entrada e 9001 para a de saída. Em Connection Settings, "
+         "informe em TotalMix host o endereço do computador que executa o TotalMix FX.",
+         "As portas padrão do Peakwell correspondem a esses valores. Informe o endereço em Connection Settings e, se "
+         "sua configuração for diferente, também as portas."},
+        {HostPlatform::gnuLinux, Language::spanish,
+         "Pon en Remote Controller Address → Host la dirección en la red local del equipo que ejecuta Peakwell. En "
+         "TotalMix FX, usa 7001 como puerto de entrada y 9001 como puerto de salida. En Connection Settings, "
+         "introduce como TotalMix host la dirección del equipo que ejecuta TotalMix FX.",
+         "Los puertos predeterminados de Peakwell coinciden con estos valores. Introduce la dirección en Connection "
+         "Settings, y también los puertos si tu configuración es distinta."},
     };
-    ASSERT_EQ(std::size(rows), allCases.size());
-    for (std::size_t index = 0; index < allCases.size(); ++index) {
+    ASSERT_EQ(std::size(rows), 2 * allCases.size());
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
         const Row& row = rows[index];
-        SCOPED_TRACE(rawValue(row.language));
-        EXPECT_EQ(allCases[index], row.language);
+        SCOPED_TRACE(std::string(host_platform::computerNoun(row.platform)) + " " +
+                     std::string(rawValue(row.language)));
+        EXPECT_EQ(row.language, allCases[index % allCases.size()]);
         ConnectionHelpCopy expected = copy(row.language, HostPlatform::macOS);
         expected.steps[1] = row.secondStep;
         expected.note = row.note;
-        expectTexts(copy(row.language, HostPlatform::otherSystem), expected);
-        // No text of another system names a Mac.
-        const ConnectionHelpCopy& actual = copy(row.language, HostPlatform::otherSystem);
+        const ConnectionHelpCopy& actual = copy(row.language, row.platform);
+        expectTexts(actual, expected);
         for (const std::string& text :
              {actual.title, actual.steps[0], actual.steps[1], actual.steps[2], actual.note, actual.compatibility}) {
             EXPECT_EQ(text.find("Mac"), std::string::npos) << text;
+        }
+        EXPECT_NE(actual.steps[1].find("Peakwell"), std::string::npos);
+    }
+}
+
+// Where TotalMix FX may run beside the program the help leads with that
+// setup (127.0.0.1 before the TotalMix host of a mixer elsewhere); on Linux,
+// where it cannot, the help never mentions 127.0.0.1.
+TEST(ConnectionHelpCopy, SecondStepLeadsWithTheSetupThePlatformCanHave) {
+    for (const HostPlatform platform : {HostPlatform::macOS, HostPlatform::windows, HostPlatform::gnuLinux}) {
+        for (const Language language : allCases) {
+            SCOPED_TRACE(std::string(host_platform::computerNoun(platform)) + " " + std::string(rawValue(language)));
+            const ConnectionHelpCopy& texts = copy(language, platform);
+            const auto loopback = texts.steps[1].find("127.0.0.1");
+            if (host_platform::runsBesideTheMixer(platform)) {
+                ASSERT_NE(loopback, std::string::npos);
+                EXPECT_LT(loopback, texts.steps[1].find("TotalMix host"));
+            } else {
+                for (const std::string& step : texts.steps) EXPECT_EQ(step.find("127.0.0.1"), std::string::npos);
+                EXPECT_EQ(texts.note.find("127.0.0.1"), std::string::npos);
+                EXPECT_NE(texts.steps[1].find("TotalMix host"), std::string::npos);
+            }
         }
     }
 }

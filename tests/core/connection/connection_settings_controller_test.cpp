@@ -196,7 +196,11 @@ TEST_F(ConnectionSettingsControllerTest, TextsNameThisComputerAsThePlatformDoes)
         {HostPlatform::macOS, "Use 127.0.0.1 when TotalMix FX runs on this Mac.",
          "Enter the IPv4 address of the Mac running TotalMix FX.",
          "Use different ports for the viewer and TotalMix FX on this Mac."},
-        {HostPlatform::otherSystem, "Use 127.0.0.1 when TotalMix FX runs on this computer.",
+        {HostPlatform::windows, "Use 127.0.0.1 when TotalMix FX runs on this PC.",
+         "Enter the IPv4 address of the PC running TotalMix FX.",
+         "Use different ports for the viewer and TotalMix FX on this PC."},
+        // The mixer never runs on a Linux computer: the hint asks for the other one's address.
+        {HostPlatform::gnuLinux, "Enter the address of the computer running TotalMix FX.",
          "Enter the IPv4 address of the computer running TotalMix FX.",
          "Use different ports for the viewer and TotalMix FX on this computer."},
     };
@@ -211,7 +215,9 @@ TEST_F(ConnectionSettingsControllerTest, TextsNameThisComputerAsThePlatformDoes)
         EXPECT_EQ(controller->helpCopy(), connection_help_language::copy(Language::french, test.platform));
     }
     EXPECT_NE(connection_help_language::copy(Language::french, HostPlatform::macOS),
-              connection_help_language::copy(Language::french, HostPlatform::otherSystem));
+              connection_help_language::copy(Language::french, HostPlatform::gnuLinux));
+    EXPECT_NE(connection_help_language::copy(Language::french, HostPlatform::windows),
+              connection_help_language::copy(Language::french, HostPlatform::gnuLinux));
 }
 
 TEST_F(ConnectionSettingsControllerTest, DraftFallsBackToTheCurrentSubmixButValidationRefusesIt) {

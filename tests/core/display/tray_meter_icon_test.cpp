@@ -151,7 +151,7 @@ TEST(TrayMeterIcon, ShapesLieOnAPlateOfTheOppositeShade) {
 // square), whatever the label colour; elsewhere the outlined icon.
 TEST(TrayMeterIcon, AMacGetsTheIconAsATemplateOfTheBarsAlone) {
     EXPECT_EQ(TrayMeterIcon::iconStyle(HostPlatform::macOS), TrayMeterIcon::IconStyle::menuBarTemplate);
-    EXPECT_EQ(TrayMeterIcon::iconStyle(HostPlatform::otherSystem), TrayMeterIcon::IconStyle::outlined);
+    EXPECT_EQ(TrayMeterIcon::iconStyle(HostPlatform::gnuLinux), TrayMeterIcon::IconStyle::outlined);
     const MenuBarAppearance light{{1, 1, 1, 1}};
     for (const int pixels : {16, 22, 44}) {
         const auto outlined = TrayMeterIcon::drawIcon(light, pixels);

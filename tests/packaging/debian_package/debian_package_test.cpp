@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -102,6 +103,23 @@ TEST_F(DebianPackageTest, DependsOnThePackagesOfEverySharedLibraryTheProgramsNee
     }
     for (const auto& name : needed)
         EXPECT_TRUE(depends.contains(name)) << name << " is missing from Depends: " << field("Depends");
+}
+
+// Debian's package checker finds no error in the package, and of its
+// warnings only those accepted here, each for its reason.
+TEST_F(DebianPackageTest, LintianFindsNoErrorAndOnlyAcceptedWarnings) {
+    // Tag -> why the package keeps it. None so far: lintian 2.116 warns of
+    // nothing in this package (its informational tags are not checked).
+    const std::map<std::string, std::string> acceptedWarnings = {};
+    const auto checked = runTool("lintian", {"--tag-display-limit", "0", package.string()});
+    // It exits with 0 when it read the package and found no error.
+    EXPECT_EQ(exitCode(checked), 0) << joined(checked);
+    for (const auto& line : checked.lines) {
+        std::smatch match;
+        if (!std::regex_search(line, match, std::regex("^([EW]): peakwell[^:]*: ([a-z0-9.+-]+)"))) continue;
+        if (match[1] == "E") ADD_FAILURE() << "error: " << line;
+        if (match[1] == "W" && !acceptedWarnings.contains(match[2])) ADD_FAILURE() << "warning: " << line;
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_F(InstalledFilesTest, HoldsTheProgramsTheLauncherEntryIconsMetadataAndManua
         "bin/peakwell-peer",
         "bin/peakwell-sim",
         "share/applications/peakwell.desktop",
+        "share/doc/peakwell/changelog.gz",
         "share/doc/peakwell/copyright",
     };
     for (const int size : kIconSizes) {
@@ -217,6 +218,40 @@ std::set<std::string> optionsDescribedByPage(const std::string& roff) {
         tag = line == ".TP";
     }
     return options;
+}
+
+// The changelog a Debian system keeps beside the copyright: its one entry is
+// for the version the program reports, dated on the AppStream release's day
+// with that day's own weekday.
+TEST_F(InstalledFilesTest, ChangelogEntryIsForThisVersionAndRelease) {
+    const auto version = runTool((tree / "bin/peakwell").string(), {"--version"});
+    ASSERT_EQ(version.lines.size(), 1u);
+    const fs::path text = tree.scratch("changelog") / "changelog";
+    const auto unpacked = runTool("sh", {"-c", "gzip -dc \"$1\" > \"$2\"", "sh",
+                                         (tree / "share/doc/peakwell/changelog.gz").string(), text.string()});
+    ASSERT_EQ(exitCode(unpacked), 0) << joined(unpacked);
+    const auto parsed = runTool("dpkg-parsechangelog", {"-l", text.string()});
+    ASSERT_EQ(exitCode(parsed), 0) << joined(parsed);
+    std::map<std::string, std::string> fields;
+    for (const auto& line : parsed.lines) {
+        const auto colon = line.find(": ");
+        if (!line.starts_with(' ') && colon != std::string::npos) {
+            fields[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+    }
+    EXPECT_EQ(fields["Source"], "peakwell");
+    EXPECT_EQ("peakwell " + fields["Version"], version.lines.front());
+    EXPECT_EQ(fields["Distribution"], "unstable");
+
+    std::smatch match;
+    const std::string metadata = readText(metainfo());
+    ASSERT_TRUE(std::regex_search(metadata, match, std::regex("<release version=\"[^\"]+\" date=\"([^\"]+)\"")));
+    const auto releaseDay = runTool("date", {"-u", "-d", match[1].str(), "+%s"});
+    ASSERT_EQ(releaseDay.lines.size(), 1u) << joined(releaseDay);
+    EXPECT_EQ(fields["Timestamp"], releaseDay.lines.front());
+    const auto written = runTool("date", {"-u", "-R", "-d", "@" + fields["Timestamp"]});
+    ASSERT_EQ(written.lines.size(), 1u) << joined(written);
+    EXPECT_EQ(fields["Date"], written.lines.front());
 }
 
 TEST_F(InstalledFilesTest, EachProgramsManualPageDescribesTheOptionsOfItsHelp) {

@@ -35,10 +35,10 @@ TEST_F(ConnectionHelpPageTest, FirstShowingOpensTheHelpInTheUsersLanguage) {
     EXPECT_EQ(picker.currentText(), QStringLiteral("Deutsch"));
     EXPECT_EQ(picker.accessibleName(), QStringLiteral("Sprache"));
 
-    // This program is built for Linux, where the help speaks of this
-    // computer and of a mixer on another one, never of a Mac.
+    // This program is built for Linux, where the mixer runs on another
+    // computer and the help leads with the network setup.
     const ConnectionHelpCopy& copy = controller->helpCopy();
-    EXPECT_EQ(copy, connection_help_language::copy(ConnectionHelpLanguage::german, HostPlatform::otherSystem));
+    EXPECT_EQ(copy, connection_help_language::copy(ConnectionHelpLanguage::german, HostPlatform::gnuLinux));
     EXPECT_EQ(shownText(child<QLabel>("helpCompatibility")), qt(copy.compatibility));
     const char* numbers[] = {"helpStepNumber1", "helpStepNumber2", "helpStepNumber3"};
     const char* steps[] = {"helpStep1", "helpStep2", "helpStep3"};

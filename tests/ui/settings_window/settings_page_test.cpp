@@ -53,7 +53,7 @@ TEST_F(ConnectionSettingsPageTest, SettingsButtonFillsTheFieldsFromThePreference
     };
     const Row rows[] = {
         {"host", QStringLiteral("TotalMix host"),
-         QStringLiteral("Use 127.0.0.1 when TotalMix FX runs on this computer.")},
+         QStringLiteral("Enter the address of the computer running TotalMix FX.")},
         {"listenPort", QStringLiteral("Viewer receive port"), QStringLiteral("Match TotalMix FX’s outgoing port.")},
         {"sendPort", QStringLiteral("TotalMix incoming port"),
          QStringLiteral("Optional for meters. Used to request fader values from TotalMix FX.")},
