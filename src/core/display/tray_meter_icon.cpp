@@ -169,7 +169,7 @@ TrayMeterIcon::Picture TrayMeterIcon::drawAt(const MenuBarMeterRow& row, const s
     return picture;
 }
 
-std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearance, int pixels) {
+std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearance, int pixels, IconStyle style) {
     const Size size = MenuBarMeterRow::iconSize;
     // The largest whole factor that leaves room for the plate, at least 1.
     const int unit = std::max(1, (pixels - 2) / static_cast<int>(size.width));
@@ -182,6 +182,11 @@ std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearanc
         // The icon's y runs upwards from its bottom; the image's down from its top.
         bars.push_back({left + bar.rect.x * unit, bottom - (bar.rect.y + bar.rect.height) * unit, bar.rect.width * unit,
                         bar.rect.height * unit});
+    }
+    if (style == IconStyle::menuBarTemplate) {
+        std::vector<FillRect> fills;
+        for (const Rect& bar : bars) fills.push_back({bar, {0, 0, 0, 1}});
+        return fills;
     }
     std::vector<FillRect> fills = outlinePlate(bars, appearance, pixels);
     for (const Rect& bar : bars) fills.push_back({bar, appearance.labelColor});

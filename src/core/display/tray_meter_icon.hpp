@@ -5,6 +5,7 @@
 
 #include "core/display/draw_command.hpp"
 #include "core/display/menu_bar_meter_row.hpp"
+#include "core/platform/host_platform.hpp"
 
 namespace peakwell {
 
@@ -51,11 +52,22 @@ struct TrayMeterIcon {
     // The row drawn at each of `sizes` (pixels).
     static Picture drawAt(const MenuBarMeterRow& row, const std::vector<int>& sizes);
 
+    // How the static icon is handed to the tray. A Mac's menu bar takes a
+    // template image (its shapes in black, of which only the coverage
+    // counts) and tints it for its own light or dark look, so the icon is
+    // the bars alone and marked as such. Linux trays show an image as it
+    // comes, on panels of any colour: there the bars are in the label
+    // colour on their outline plate.
+    enum class IconStyle { outlined, menuBarTemplate };
+    static constexpr IconStyle iconStyle(HostPlatform platform) {
+        return platform == HostPlatform::macOS ? IconStyle::menuBarTemplate : IconStyle::outlined;
+    }
+
     // The static icon's three bars (MenuBarMeterRow::iconBars) for a
     // `pixels` × `pixels` icon: scaled by the largest whole factor that
-    // fits, centred on whole pixels, in the label colour on its outline
-    // plate.
-    static std::vector<FillRect> drawIcon(const MenuBarAppearance& appearance, int pixels);
+    // fits, centred on whole pixels, drawn in `style`.
+    static std::vector<FillRect> drawIcon(const MenuBarAppearance& appearance, int pixels,
+                                          IconStyle style = IconStyle::outlined);
 };
 
 }  // namespace peakwell

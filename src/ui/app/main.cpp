@@ -21,8 +21,7 @@
 #include "ui/accessibility/accessible_interfaces.hpp"
 #include "ui/app/peakwell_application.hpp"
 #include "ui/app/single_instance.hpp"
-#include "ui/platform/display_choice.hpp"
-#include "ui/platform/x11_frame_transport.hpp"
+#include "ui/platform/desktop_startup.hpp"
 
 int main(int argc, char* argv[]) {
     // Before any thread starts, so every thread leaves them to the main loop.
@@ -97,10 +96,9 @@ int main(int argc, char* argv[]) {
         case peakwell::LaunchOptions::Action::run: break;
     }
 
-    if (const std::string notice = peakwell::ui::chooseDisplayForQt(); !notice.empty()) {
+    if (const std::string notice = peakwell::ui::prepareDesktopForQt(); !notice.empty()) {
         std::fprintf(stderr, "peakwell: %s\n", notice.c_str());
     }
-    peakwell::ui::chooseX11FrameTransport();
 
     QApplication application(argc, argv);
     // After the application object: Qt asks the factory installed last first.

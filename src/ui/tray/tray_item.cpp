@@ -289,9 +289,10 @@ std::vector<int> TrayItem::imagePixels() const {
 void TrayItem::showIcon() {
     const MenuBarAppearance look = appearance();
     const std::vector<int> sizes = imagePixels();
+    const auto style = TrayMeterIcon::iconStyle(host_platform::current);
     TrayMeterIcon::Picture picture;
-    for (const int pixels : sizes) picture.push_back(TrayMeterIcon::drawIcon(look, pixels));
-    showPicture(sizes, picture);
+    for (const int pixels : sizes) picture.push_back(TrayMeterIcon::drawIcon(look, pixels, style));
+    showPicture(sizes, picture, style == TrayMeterIcon::IconStyle::menuBarTemplate);
 }
 
 void TrayItem::showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Picture& picture) {
@@ -300,7 +301,7 @@ void TrayItem::showMeterRow(const MenuBarMeterRow& row, const TrayMeterIcon::Pic
     showPicture(sizes, picture.size() == sizes.size() ? picture : TrayMeterIcon::drawAt(row, sizes));
 }
 
-void TrayItem::showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture) {
+void TrayItem::showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture, bool isTemplate) {
     look_ = std::make_tuple(iconSize(), backingScale().value_or(1.0),
                             QGuiApplication::palette().color(QPalette::WindowText).rgba());
     const double scale = backingScale().value_or(1.0);
@@ -320,6 +321,8 @@ void TrayItem::showPicture(const std::vector<int>& sizes, const TrayMeterIcon::P
         icon.addPixmap(QPixmap::fromImage(image));
         if (i == 0 || sizes[i] == 22) image_ = image;
     }
+    // Only macOS reads the mark: its menu bar then tints the image.
+    icon.setIsMask(isTemplate);
     if (trayIcon_) trayIcon_->setIcon(icon);
 }
 

@@ -92,8 +92,9 @@ private:
     // Checks, once a second, what the images are drawn for and the tooltip.
     void watchLook();
     void refreshToolTip();
-    // Hands the images of `picture`, drawn at `sizes`, to the tray.
-    void showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture);
+    // Hands the images of `picture`, drawn at `sizes`, to the tray; a
+    // template is tinted by a Mac's menu bar.
+    void showPicture(const std::vector<int>& sizes, const TrayMeterIcon::Picture& picture, bool isTemplate = false);
     // The icon's place in the tray, asked of the display server at most
     // once a second: each question is a round trip, and the live meters
     // need the size on every update.

@@ -50,6 +50,9 @@ MeterWindowWidget::MeterWindowWidget(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), surface_(*this) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
+    // macOS hides tool windows while their program is not the active one;
+    // the meters stay in view beside the mixer (read on macOS only).
+    setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     setWindowTitle(QStringLiteral("Peakwell"));
     setObjectName(QStringLiteral("meterWindow"));
     setFocusPolicy(Qt::StrongFocus);

@@ -146,6 +146,24 @@ TEST(TrayMeterIcon, ShapesLieOnAPlateOfTheOppositeShade) {
     }
 }
 
+// On a Mac the static icon is a template: the same three bars in opaque
+// black with nothing behind them (a plate would be tinted into a solid
+// square), whatever the label colour; elsewhere the outlined icon.
+TEST(TrayMeterIcon, AMacGetsTheIconAsATemplateOfTheBarsAlone) {
+    EXPECT_EQ(TrayMeterIcon::iconStyle(HostPlatform::macOS), TrayMeterIcon::IconStyle::menuBarTemplate);
+    EXPECT_EQ(TrayMeterIcon::iconStyle(HostPlatform::gnuLinux), TrayMeterIcon::IconStyle::outlined);
+    const MenuBarAppearance light{{1, 1, 1, 1}};
+    for (const int pixels : {16, 22, 44}) {
+        const auto outlined = TrayMeterIcon::drawIcon(light, pixels);
+        const auto templ = TrayMeterIcon::drawIcon(light, pixels, TrayMeterIcon::IconStyle::menuBarTemplate);
+        ASSERT_EQ(templ.size(), 3u) << pixels;
+        for (std::size_t i = 0; i < templ.size(); ++i) {
+            EXPECT_EQ(templ[i].rect, outlined[3 + i].rect) << pixels;
+            EXPECT_EQ(templ[i].color, (Color{0, 0, 0, 1})) << pixels;
+        }
+    }
+}
+
 // The static icon at every size a host uses: whole pixels, inside the
 // image, the three bars in the label colour scaled by a whole factor and
 // centred, each on its plate.
