@@ -1,4 +1,4 @@
-#include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/mobile/avahi/avahi_service_advertiser.hpp"
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/mobile/avahi_main_loop_poll.hpp"
+#include "core/mobile/avahi/avahi_main_loop_poll.hpp"
 
 namespace peakwell {
 namespace {
