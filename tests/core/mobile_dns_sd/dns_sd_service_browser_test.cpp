@@ -17,7 +17,7 @@ using testing::FakeDnsSd;
 
 class DnsSdServiceBrowserTest : public ::testing::Test {
 protected:
-    Cancellable find(std::optional<std::string> name) {
+    Cancellable find(const std::optional<std::string>& name) {
         return browser.find("_peakwell._tcp", name,
                             [this](const ServiceBrowser::Result& result) { results.push_back(result); });
     }
