@@ -40,7 +40,7 @@ TEST_F(DnsSdServiceAdvertiserTest, RegistersEverywhereAndReportsTheNameTheServic
     auto* ref = fake.made("register").front();
     EXPECT_EQ(ref->name, "Peakwell");
     EXPECT_EQ(ref->type, "_peakwell._tcp");
-    EXPECT_EQ(ref->interface, 0u);
+    EXPECT_EQ(ref->interfaceIndex, 0u);
     EXPECT_FALSE(ref->domainGiven);
     unsigned char port[2] = {};
     std::memcpy(port, &ref->networkPort, 2);

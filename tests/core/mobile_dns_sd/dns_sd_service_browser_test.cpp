@@ -33,7 +33,7 @@ TEST_F(DnsSdServiceBrowserTest, BrowsesResolvesTheWantedInstanceAndReportsItsIPv
     ASSERT_EQ(fake.made("browse").size(), 1u);
     auto* browse = fake.made("browse").front();
     EXPECT_EQ(browse->type, "_peakwell._tcp");
-    EXPECT_EQ(browse->interface, 0u);
+    EXPECT_EQ(browse->interfaceIndex, 0u);
     EXPECT_FALSE(browse->domainGiven);
 
     fake.reply(browse, [](auto* r) { testing::replyBrowsed(r, kDNSServiceFlagsAdd, 2, 0, "Other"); });
@@ -49,7 +49,7 @@ TEST_F(DnsSdServiceBrowserTest, BrowsesResolvesTheWantedInstanceAndReportsItsIPv
     EXPECT_EQ(resolve->name, "Peakwell");
     EXPECT_EQ(resolve->type, "_peakwell._tcp.");
     EXPECT_EQ(resolve->domain, "local.");
-    EXPECT_EQ(resolve->interface, 2u);
+    EXPECT_EQ(resolve->interfaceIndex, 2u);
 
     fake.reply(resolve, [](auto* r) { testing::replyResolved(r, 2, "studio.local.", networkOrderPort(50123)); });
     loop.runDue();
@@ -57,7 +57,7 @@ TEST_F(DnsSdServiceBrowserTest, BrowsesResolvesTheWantedInstanceAndReportsItsIPv
     auto* query = fake.made("query").front();
     EXPECT_EQ(query->name, "studio.local.");
     EXPECT_EQ(query->recordType, kDNSServiceType_A);
-    EXPECT_EQ(query->interface, 2u);
+    EXPECT_EQ(query->interfaceIndex, 2u);
 
     fake.reply(query, [](auto* r) { testing::replyAddress(r, {192, 168, 10, 250}); });
     loop.runDue();

@@ -15,7 +15,7 @@
 // The API's references are opaque to its users; the fake service defines them.
 struct _DNSServiceRef_t {
     std::string call;  // "register", "browse", "resolve" or "query"
-    std::uint32_t interface = 0;
+    std::uint32_t interfaceIndex = 0;
     std::string name;  // instance name, or the host name asked for
     std::string type;
     std::string domain;
@@ -108,14 +108,15 @@ private:
         return error;
     }
 
-    static DNSServiceErrorType DNSSD_API registerService(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interface,
-                                                         const char* name, const char* type, const char* domain,
-                                                         const char*, std::uint16_t port, std::uint16_t, const void*,
+    static DNSServiceErrorType DNSSD_API registerService(DNSServiceRef* out, DNSServiceFlags,
+                                                         std::uint32_t interfaceIndex, const char* name,
+                                                         const char* type, const char* domain, const char*,
+                                                         std::uint16_t port, std::uint16_t, const void*,
                                                          DNSServiceRegisterReply callback, void* context) {
         _DNSServiceRef_t record;
         record.call = "register";
         record.registerReply = callback;
-        record.interface = interface;
+        record.interfaceIndex = interfaceIndex;
         record.name = name != nullptr ? name : "";
         record.type = type;
         record.domainGiven = domain != nullptr;
@@ -124,26 +125,26 @@ private:
         return make(out, std::move(record));
     }
 
-    static DNSServiceErrorType DNSSD_API browse(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interface,
+    static DNSServiceErrorType DNSSD_API browse(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interfaceIndex,
                                                 const char* type, const char* domain, DNSServiceBrowseReply callback,
                                                 void* context) {
         _DNSServiceRef_t record;
         record.call = "browse";
         record.browseReply = callback;
-        record.interface = interface;
+        record.interfaceIndex = interfaceIndex;
         record.type = type;
         record.domainGiven = domain != nullptr;
         record.context = context;
         return make(out, std::move(record));
     }
 
-    static DNSServiceErrorType DNSSD_API resolve(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interface,
+    static DNSServiceErrorType DNSSD_API resolve(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interfaceIndex,
                                                  const char* name, const char* type, const char* domain,
                                                  DNSServiceResolveReply callback, void* context) {
         _DNSServiceRef_t record;
         record.call = "resolve";
         record.resolveReply = callback;
-        record.interface = interface;
+        record.interfaceIndex = interfaceIndex;
         record.name = name;
         record.type = type;
         record.domain = domain;
@@ -151,13 +152,13 @@ private:
         return make(out, std::move(record));
     }
 
-    static DNSServiceErrorType DNSSD_API queryRecord(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interface,
+    static DNSServiceErrorType DNSSD_API queryRecord(DNSServiceRef* out, DNSServiceFlags, std::uint32_t interfaceIndex,
                                                      const char* name, std::uint16_t recordType, std::uint16_t,
                                                      DNSServiceQueryRecordReply callback, void* context) {
         _DNSServiceRef_t record;
         record.call = "query";
         record.queryReply = callback;
-        record.interface = interface;
+        record.interfaceIndex = interfaceIndex;
         record.name = name;
         record.recordType = recordType;
         record.context = context;
@@ -185,16 +186,17 @@ private:
 inline void replyRegistered(_DNSServiceRef_t* ref, DNSServiceErrorType error, const char* name) {
     ref->registerReply(ref, kDNSServiceFlagsAdd, error, name, "_peakwell._tcp.", "local.", ref->context);
 }
-inline void replyBrowsed(_DNSServiceRef_t* ref, DNSServiceFlags flags, std::uint32_t interface,
+inline void replyBrowsed(_DNSServiceRef_t* ref, DNSServiceFlags flags, std::uint32_t interfaceIndex,
                          DNSServiceErrorType error, const char* name) {
-    ref->browseReply(ref, flags, interface, error, name, "_peakwell._tcp.", "local.", ref->context);
+    ref->browseReply(ref, flags, interfaceIndex, error, name, "_peakwell._tcp.", "local.", ref->context);
 }
-inline void replyResolved(_DNSServiceRef_t* ref, std::uint32_t interface, const char* host, std::uint16_t networkPort) {
-    ref->resolveReply(ref, 0, interface, kDNSServiceErr_NoError, "Peakwell._peakwell._tcp.local.", host, networkPort, 0,
-                      nullptr, ref->context);
+inline void replyResolved(_DNSServiceRef_t* ref, std::uint32_t interfaceIndex, const char* host,
+                          std::uint16_t networkPort) {
+    ref->resolveReply(ref, 0, interfaceIndex, kDNSServiceErr_NoError, "Peakwell._peakwell._tcp.local.", host,
+                      networkPort, 0, nullptr, ref->context);
 }
 inline void replyAddress(_DNSServiceRef_t* ref, std::vector<unsigned char> address) {
-    ref->queryReply(ref, kDNSServiceFlagsAdd, ref->interface, kDNSServiceErr_NoError, ref->name.c_str(),
+    ref->queryReply(ref, kDNSServiceFlagsAdd, ref->interfaceIndex, kDNSServiceErr_NoError, ref->name.c_str(),
                     ref->recordType, kDNSServiceClass_IN, static_cast<std::uint16_t>(address.size()), address.data(),
                     120, ref->context);
 }

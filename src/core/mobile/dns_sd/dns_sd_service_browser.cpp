@@ -16,16 +16,16 @@ class Search;
 
 // One instance found: resolving it, then asking for its host's address.
 struct Lookup {
-    Lookup(Search& search, MainLoop& loop, const DnsSdFunctions& functions, std::string name, std::uint32_t interface)
+    Lookup(Search& search, MainLoop& loop, const DnsSdFunctions& functions, std::string name, std::uint32_t index)
         : search(search),
           name(std::move(name)),
-          interface(interface),
+          interfaceIndex(index),
           resolve(loop, functions),
           query(loop, functions) {}
 
     Search& search;
     std::string name;
-    std::uint32_t interface;
+    std::uint32_t interfaceIndex;
     std::uint16_t port = 0;
     DnsSdOperation resolve;
     DnsSdOperation query;
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    static void DNSSD_API browsed(DNSServiceRef, DNSServiceFlags flags, std::uint32_t interface,
+    static void DNSSD_API browsed(DNSServiceRef, DNSServiceFlags flags, std::uint32_t interfaceIndex,
                                   DNSServiceErrorType error, const char* name, const char* type, const char* domain,
                                   void* context) {
         auto* self = static_cast<Search*>(context);
@@ -72,13 +72,13 @@ private:
         }
         if ((flags & kDNSServiceFlagsAdd) == 0 || name == nullptr) return;
         if (self->name_ && *self->name_ != name) return;
-        self->lookUp(name, type, domain, interface);
+        self->lookUp(name, type, domain, interfaceIndex);
     }
 
-    void lookUp(const char* name, const char* type, const char* domain, std::uint32_t interface) {
-        auto lookup = std::make_unique<Lookup>(*this, loop_, functions_, name, interface);
+    void lookUp(const char* name, const char* type, const char* domain, std::uint32_t interfaceIndex) {
+        auto lookup = std::make_unique<Lookup>(*this, loop_, functions_, name, interfaceIndex);
         DNSServiceRef ref = nullptr;
-        if (functions_.resolve(&ref, 0, interface, name, type, domain, &Search::resolved, lookup.get()) !=
+        if (functions_.resolve(&ref, 0, interfaceIndex, name, type, domain, &Search::resolved, lookup.get()) !=
             kDNSServiceErr_NoError) {
             return;  // another instance, or the deadline of whoever looks, decides
         }
@@ -86,17 +86,17 @@ private:
         lookups_.push_back(std::move(lookup));
     }
 
-    static void DNSSD_API resolved(DNSServiceRef, DNSServiceFlags, std::uint32_t interface, DNSServiceErrorType error,
-                                   const char*, const char* host, std::uint16_t port, std::uint16_t,
-                                   const unsigned char*, void* context) {
+    static void DNSSD_API resolved(DNSServiceRef, DNSServiceFlags, std::uint32_t interfaceIndex,
+                                   DNSServiceErrorType error, const char*, const char* host, std::uint16_t port,
+                                   std::uint16_t, const unsigned char*, void* context) {
         auto* lookup = static_cast<Lookup*>(context);
         Search& self = lookup->search;
         if (self.done_ || self.reported_ || error != kDNSServiceErr_NoError || host == nullptr) return;
         if (lookup->query.running()) return;  // already asking for the address
         lookup->port = hostOrderPort(port);
-        if (interface != 0) lookup->interface = interface;
+        if (interfaceIndex != 0) lookup->interfaceIndex = interfaceIndex;
         DNSServiceRef ref = nullptr;
-        if (self.functions_.queryRecord(&ref, 0, lookup->interface, host, kDNSServiceType_A, kDNSServiceClass_IN,
+        if (self.functions_.queryRecord(&ref, 0, lookup->interfaceIndex, host, kDNSServiceType_A, kDNSServiceClass_IN,
                                         &Search::addressed, lookup) != kDNSServiceErr_NoError) {
             return;
         }
@@ -113,7 +113,7 @@ private:
         const auto* bytes = static_cast<const unsigned char*>(data);
         std::string address;
         for (int i = 0; i < 4; ++i) address += (i > 0 ? "." : "") + std::to_string(bytes[i]);
-        self.finish(Found{lookup->name, address, lookup->port, static_cast<int>(lookup->interface)});
+        self.finish(Found{lookup->name, address, lookup->port, static_cast<int>(lookup->interfaceIndex)});
     }
 
     void finishLost(DNSServiceErrorType error) {
