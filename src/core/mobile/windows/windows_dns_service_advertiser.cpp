@@ -28,6 +28,8 @@ std::string failureText(DWORD status) {
 // registration, a cancelled one included, and the withdrawal), on a thread of
 // its own, with the context of that call: a heap-held reference that keeps
 // the registration (and the request Windows reads) alive until then.
+// The completion only posts to the main loop, which outlives the advertiser
+// (a withdrawal still under way when the program ends is ended with it).
 class Registration : public std::enable_shared_from_this<Registration> {
 public:
     using Event = ServiceAdvertiser::Event;
