@@ -38,7 +38,7 @@ public:
     void begin() {
         for (;;) {
             DNSServiceRef ref = nullptr;
-            // Every interfaceIndex, the default domain, this computer's host name and no TXT record.
+            // Every interface, the default domain, this computer's host name and no TXT record.
             const DNSServiceErrorType error =
                 functions_.registerService(&ref, 0, 0, service_.name.c_str(), service_.type.c_str(), nullptr, nullptr,
                                            networkOrderPort(service_.port), 0, nullptr, &Registration::replied, this);
