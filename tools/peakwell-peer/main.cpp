@@ -12,6 +12,7 @@
 #include <string>
 #include <variant>
 
+#include "core/mobile/service_discovery.hpp"
 #include "core/mobile_frame/mobile_meter_frame.hpp"
 #include "core/mobile_frame/mobile_meter_protocol.hpp"
 #include "core/mobile_frame/mobile_meter_stream_clock.hpp"
@@ -19,7 +20,6 @@
 #include "core/platform/poll_main_loop.hpp"
 #include "frame_text.hpp"
 #include "peer_options.hpp"
-#include "service_browser.hpp"
 #include "stream_connection.hpp"
 
 namespace peakwell {
@@ -155,20 +155,18 @@ private:
     void discover() {
         const std::string what = options_.name ? "the host \"" + *options_.name + "\"" : "a Peakwell host";
         report("looking for " + what + " on the local network ...");
-        browser_ = std::make_unique<ServiceBrowser>(
-            loop_, MobileMeterProtocol::serviceType, options_.name,
-            [this](const std::variant<ServiceBrowser::Found, std::string>& result) { discovered(result); });
-        browser_->start();
+        search_ = browser_->find(MobileMeterProtocol::serviceType, options_.name,
+                                 [this](const ServiceBrowser::Result& result) { discovered(result); });
         discoveryDeadline_ = loop_.runAfter(options_.timeout, [this] {
-            browser_.reset();
+            search_.cancel();
             const std::string missing = options_.name ? "no host named \"" + *options_.name + "\"" : "no Peakwell host";
             fail(missing + " found on the local network within " + exactNumber(options_.timeout) + " s");
         });
     }
 
-    void discovered(const std::variant<ServiceBrowser::Found, std::string>& result) {
+    void discovered(const ServiceBrowser::Result& result) {
         discoveryDeadline_.cancel();
-        browser_.reset();
+        search_.cancel();
         if (auto* error = std::get_if<std::string>(&result)) {
             fail(*error);
             return;
@@ -336,7 +334,8 @@ private:
     PeerOptions options_;
     PollMainLoop loop_;
     std::unique_ptr<Display> display_;
-    std::unique_ptr<ServiceBrowser> browser_;
+    std::shared_ptr<ServiceBrowser> browser_ = makeServiceBrowser(loop_);
+    Cancellable search_;
     Cancellable discoveryDeadline_;
     std::vector<StreamConnection::Address> addresses_;
     std::string target_;

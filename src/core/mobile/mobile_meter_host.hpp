@@ -47,7 +47,7 @@ public:
     static constexpr double stalledSendSeconds = 3.0;
 
     // `transport` makes the listeners (by default the program's own: TCP on
-    // every interface, advertised through Avahi). `currentFrame` is asked
+    // every interface, advertised through DNS-SD). `currentFrame` is asked
     // whenever a line is to be written (an empty frame when none is given).
     // `startListener` starts a newly configured listener (by default:
     // start()). `log` receives the host's single kind of log line (by

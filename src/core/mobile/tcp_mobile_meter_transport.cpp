@@ -12,7 +12,7 @@
 
 #include "core/mobile/accepted_connection.hpp"
 #include "core/mobile/advertised_listener.hpp"
-#include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/mobile/service_discovery.hpp"
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
 #include "core/platform/weak_self.hpp"
@@ -200,7 +200,7 @@ TcpMobileMeterTransport::TcpMobileMeterTransport(MainLoop& loop, std::shared_ptr
     : loop_(loop), advertiser_(std::move(advertiser)), options_(std::move(options)) {}
 
 std::shared_ptr<TcpMobileMeterTransport> TcpMobileMeterTransport::makeStandard(MainLoop& loop) {
-    return std::make_shared<TcpMobileMeterTransport>(loop, std::make_shared<AvahiServiceAdvertiser>(loop));
+    return std::make_shared<TcpMobileMeterTransport>(loop, makeServiceAdvertiser(loop));
 }
 
 MobileMeterTransport::ListenerResult TcpMobileMeterTransport::makeListener() {

@@ -31,7 +31,8 @@ public:
     TcpMobileMeterTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser)
         : TcpMobileMeterTransport(loop, std::move(advertiser), Options{}) {}
 
-    // The program's own transport: every interface, advertised through Avahi.
+    // The program's own transport: every interface, advertised through the
+    // platform's DNS-SD service.
     static std::shared_ptr<TcpMobileMeterTransport> makeStandard(MainLoop& loop);
 
     ListenerResult makeListener() override;

@@ -46,7 +46,7 @@ public:
 
     // What the delegate's parts use of the desktop and the network. Each has
     // the program's own default: the UDP listener, the TCP transport and the
-    // meter page's web server advertised through Avahi, and a settings
+    // meter page's web server advertised through the platform's DNS-SD service, and a settings
     // window-less environment.
     struct Services {
         std::shared_ptr<OSCReceiveListener> listener;

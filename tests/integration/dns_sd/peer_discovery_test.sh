@@ -60,6 +60,10 @@ stop_avahi
 status=0
 "$peer" --once --timeout 2 2>"$SANDBOX_DIR/peer.log" || status=$?
 [ "$status" = 1 ] || fail "exit status $status without a daemon"
-grep -q 'cannot reach the Avahi daemon' "$SANDBOX_DIR/peer.log" || fail "unclear message: $(cat "$SANDBOX_DIR/peer.log")"
+case "${PEAKWELL_DNS_SD:-avahi}" in
+    avahi) unreachable='cannot reach the Avahi daemon to look for hosts (' ;;
+    *) unreachable='cannot reach the DNS-SD service to look for hosts (' ;;
+esac
+grep -qF "$unreachable" "$SANDBOX_DIR/peer.log" || fail "unclear message: $(cat "$SANDBOX_DIR/peer.log")"
 cat "$SANDBOX_DIR/peer.log"
 echo PASS

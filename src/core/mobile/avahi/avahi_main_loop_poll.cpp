@@ -1,4 +1,4 @@
-#include "core/mobile/avahi_main_loop_poll.hpp"
+#include "core/mobile/avahi/avahi_main_loop_poll.hpp"
 
 #include <poll.h>
 #include <sys/time.h>

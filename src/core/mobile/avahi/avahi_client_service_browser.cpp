@@ -1,18 +1,27 @@
-#include "service_browser.hpp"
+#include "core/mobile/avahi/avahi_client_service_browser.hpp"
 
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
 
-#include "core/mobile/avahi_main_loop_poll.hpp"
+#include <memory>
+
+#include "core/mobile/avahi/avahi_main_loop_poll.hpp"
 
 namespace peakwell {
+namespace {
 
-struct ServiceBrowser::State : std::enable_shared_from_this<State> {
-    State(MainLoop& loop, std::string type, std::optional<std::string> name, Handler handler)
+using Found = ServiceBrowser::Found;
+using Handler = std::function<void(const ServiceBrowser::Result&)>;
+
+// One search: its own client connection, browser and resolvers. Avahi calls
+// back with the raw pointer; the client is freed (which ends those calls)
+// before the object goes away.
+struct Search : std::enable_shared_from_this<Search> {
+    Search(MainLoop& loop, std::string type, std::optional<std::string> name, Handler handler)
         : poll(loop), type(std::move(type)), name(std::move(name)), handler(std::move(handler)) {}
 
-    ~State() { close(); }
+    ~Search() { close(); }
 
     void close() {
         done = true;
@@ -25,7 +34,7 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
 
     void start() {
         int error = 0;
-        AvahiClient* made = avahi_client_new(poll.api(), AvahiClientFlags(0), &State::clientChanged, this, &error);
+        AvahiClient* made = avahi_client_new(poll.api(), AvahiClientFlags(0), &Search::clientChanged, this, &error);
         if (made == nullptr) {
             finish(std::string("cannot reach the Avahi daemon to look for hosts (") + avahi_strerror(error) + ")");
             return;
@@ -34,14 +43,14 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
     }
 
     static void clientChanged(AvahiClient* client, AvahiClientState clientState, void* userdata) {
-        auto* self = static_cast<State*>(userdata);
+        auto* self = static_cast<Search*>(userdata);
         if (self->done) return;
         if (clientState == AVAHI_CLIENT_FAILURE) {
             self->finish(std::string("lost the Avahi daemon while looking for hosts (") +
                          avahi_strerror(avahi_client_errno(client)) + ")");
         } else if (clientState == AVAHI_CLIENT_S_RUNNING && self->browser == nullptr) {
             self->browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, self->type.c_str(),
-                                                      nullptr, AvahiLookupFlags(0), &State::browsed, self);
+                                                      nullptr, AvahiLookupFlags(0), &Search::browsed, self);
             if (self->browser == nullptr) {
                 self->finish(std::string("cannot look for hosts (") + avahi_strerror(avahi_client_errno(client)) + ")");
             }
@@ -51,7 +60,7 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
     static void browsed(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiProtocol protocol,
                         AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
                         AvahiLookupResultFlags, void* userdata) {
-        auto* self = static_cast<State*>(userdata);
+        auto* self = static_cast<Search*>(userdata);
         if (self->done) return;
         if (event == AVAHI_BROWSER_FAILURE) {
             self->finish(std::string("looking for hosts failed (") +
@@ -63,14 +72,14 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
         // An address of the protocol the service was found over (the host
         // may also have others). Freed in its callback, or with the client.
         avahi_service_resolver_new(avahi_service_browser_get_client(browser), interface, protocol, name, type, domain,
-                                   protocol, AvahiLookupFlags(0), &State::resolved, self);
+                                   protocol, AvahiLookupFlags(0), &Search::resolved, self);
     }
 
     static void resolved(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol,
                          AvahiResolverEvent event, const char* name, const char*, const char*, const char*,
                          const AvahiAddress* address, uint16_t port, AvahiStringList*, AvahiLookupResultFlags,
                          void* userdata) {
-        auto* self = static_cast<State*>(userdata);
+        auto* self = static_cast<Search*>(userdata);
         if (!self->done && event == AVAHI_RESOLVER_FOUND && address != nullptr) {
             char text[AVAHI_ADDRESS_STR_MAX] = {};
             avahi_address_snprint(text, sizeof text, address);
@@ -103,11 +112,13 @@ struct ServiceBrowser::State : std::enable_shared_from_this<State> {
     bool done = false;
 };
 
-ServiceBrowser::ServiceBrowser(MainLoop& loop, std::string type, std::optional<std::string> name, Handler handler)
-    : state_(std::make_shared<State>(loop, std::move(type), std::move(name), std::move(handler))) {}
+}  // namespace
 
-ServiceBrowser::~ServiceBrowser() { state_->close(); }
-
-void ServiceBrowser::start() { state_->start(); }
+Cancellable AvahiClientServiceBrowser::find(const std::string& type, const std::optional<std::string>& name,
+                                            std::function<void(const Result&)> handler) {
+    auto search = std::make_shared<Search>(loop_, type, name, std::move(handler));
+    search->start();
+    return Cancellable([search] { search->close(); });
+}
 
 }  // namespace peakwell

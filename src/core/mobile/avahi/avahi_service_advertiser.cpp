@@ -1,4 +1,4 @@
-#include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/mobile/avahi/avahi_service_advertiser.hpp"
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "core/mobile/avahi_main_loop_poll.hpp"
+#include "core/mobile/avahi/avahi_main_loop_poll.hpp"
 
 namespace peakwell {
 namespace {
