@@ -340,6 +340,16 @@ TEST_F(OSCReceiveMonitorTest, RestsWhileNothingMovesAndResumesAtOnceOnADatagram)
     EXPECT_EQ(status(), Status::waiting());
     EXPECT_EQ(loop.pendingCount(), 0u);
 
+    // A datagram without levels counts for 2 s, resting or not.
+    listener->deliver(datagram("/status/dsp", {0.2f}));
+    loop.advance(tick);
+    EXPECT_EQ(status(), Status::receivingOSC());
+    loop.advance(1.9);
+    EXPECT_TRUE(monitor->isResting());
+    EXPECT_EQ(status(), Status::receivingOSC());
+    loop.advance(0.2);
+    EXPECT_EQ(status(), Status::waiting());
+
     // A state report wakes it too.
     listener->report(OSCUDPListener::State::failed("Reading a UDP datagram failed. Bad address"));
     loop.advance(tick);
