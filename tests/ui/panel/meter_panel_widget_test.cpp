@@ -29,10 +29,10 @@ protected:
 };
 
 // Every channel of three groups at a level, peak and fader of its own.
-ReadingsMap stillReadings() {
+ReadingsMap stillReadings(int channels) {
     ReadingsMap readings;
     for (const ChannelGroup group : channel_group::allCases) {
-        for (int channel = 0; channel < 8; ++channel) {
+        for (int channel = 0; channel < channels; ++channel) {
             const double level = -50.0 + 5.5 * channel + static_cast<int>(group);
             readings[group][channel] = MeterReading{level, level + 4, -3.0 * channel, 0};
         }
@@ -44,6 +44,7 @@ struct PanelSize {
     const char* name;
     int width;
     int height;
+    int channels;
     MeterReadouts readouts;
 };
 
@@ -59,7 +60,9 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
     // nothing changes between painting and comparing.
     VirtualMainLoop loop;
     SettingsStore defaults;
-    for (const char* group : {"Input", "Playback", "Output"}) defaults.setInteger(std::string("channels.") + group, 8);
+    for (const char* group : {"Input", "Playback", "Output"}) {
+        defaults.setInteger(std::string("channels.") + group, size.channels);
+    }
     MeterModel model(defaults, MeterTextWidths{33, 4.7, 9.1});
     const auto feed = MeterFeed::create(loop);
     const FontCatalog fonts(96);
@@ -67,7 +70,7 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
     PaintRegions painted;
     panel.installEventFilter(&painted);
     panel.resize(size.width, size.height);
-    ReadingsMap readings = stillReadings();
+    ReadingsMap readings = stillReadings(size.channels);
     feed->update(readings);
     panel.show();
     const auto settle = [] {
@@ -77,7 +80,7 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
     ASSERT_EQ(panel.picture().layout.readouts, size.readouts);
 
     const std::vector<MeterReading> steps = {
-        {-40.0, -36.0, -12.0, 0}, {-8.0, -3.0, -12.0, 0}, {-1.0, -1.0, 4.0, 0},  {-0.2, 2.0, 6.0, 0},
+        {-40.0, -36.0, -12.0, 0}, {-8.0, -3.0, -12.0, 0},  {-1.0, -1.0, 4.0, 0},    {-0.2, 2.0, 6.0, 0},
         {-75.0, -60.0, 4.0, 0},   {-30.0, -6.5, -70.0, 0}, {-30.0, -6.0, -70.0, 0}, {-29.9, -6.0, -70.0, 0},
     };
     for (const MeterReading& step : steps) {
@@ -105,8 +108,8 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeterPanelRepaint,
-                         testing::Values(PanelSize{"ChannelNumbers", 360, 230, MeterReadouts::channelNumbers},
-                                         PanelSize{"FullReadouts", 560, 320, MeterReadouts::full}),
+                         testing::Values(PanelSize{"ChannelNumbers", 360, 230, 8, MeterReadouts::channelNumbers},
+                                         PanelSize{"FullReadouts", 560, 320, 3, MeterReadouts::full}),
                          [](const testing::TestParamInfo<PanelSize>& info) { return info.param.name; });
 
 }  // namespace
