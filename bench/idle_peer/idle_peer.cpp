@@ -5,12 +5,14 @@
 // tick does nothing (the idle program's peer); with --paint every tick
 // repaints the whole window with one flat fill in a colour that alternates,
 // the least any program that redraws its meters on every update pays
-// (the streaming program's peer).
+// (the streaming program's peer). --size WxH gives the window another size
+// (the peer of the meter window at its horizontal maximum).
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ui/platform/x11_frame_transport.hpp"
@@ -42,9 +44,21 @@ int main(int argc, char** argv) {
     // Frames reach the X server the way the program's do.
     peakwell::ui::chooseX11FrameTransport();
     QApplication application(argc, argv);
-    const bool paint = argc > 1 && std::strcmp(argv[1], "--paint") == 0;
+    bool paint = false;
+    int width = 360;
+    int height = 230;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--paint") == 0) {
+            paint = true;
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            width = static_cast<int>(std::strtol(argv[++i], &end, 10));
+            height = *end == 'x' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : 0;
+        }
+    }
+    if (width <= 0 || height <= 0) return 2;
     PeerWindow window;
-    window.resize(360, 230);
+    window.resize(width, height);
     window.show();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);

@@ -326,6 +326,31 @@ std::optional<OSCFaderRequest> GlobalOSCMeters::faderRequest(const ChannelCounts
     return request;
 }
 
+std::optional<double> GlobalOSCMeters::nextChange(const ChannelCounts& counts, double now) const {
+    std::optional<double> next;
+    const auto consider = [&next](double time) {
+        if (!next || time < *next) next = time;
+    };
+    for (const auto& [group, channels] : readings_) {
+        for (const auto& [channel, reading] : channels) {
+            // A peak above its level is held until its release, then falls on every frame.
+            if (!reading.level || !reading.peak || !(*reading.level < *reading.peak)) continue;
+            consider(reading.holdUntil < now ? now : reading.holdUntil);
+        }
+    }
+    if (lastActivity_) consider(*lastActivity_ + silenceSeconds);
+    if (lastLevelPacket_) consider(*lastLevelPacket_ + silenceSeconds);
+    if (connected_ != false && !counts.empty()) {
+        if (!requestedCounts_ || *requestedCounts_ != counts) {
+            consider(now);
+        } else {
+            consider(nextMissingQuery_);
+        }
+        if (lastActivity_) consider(std::max(nextQuietProbe_, *lastActivity_ + quietProbeDelay));
+    }
+    return next;
+}
+
 void GlobalOSCMeters::addQuietProbe(OSCFaderRequest& request, const ChannelCounts& counts) const {
     // Any fader the mixer has already reported will do; the lowest channel is taken.
     const auto faderBelow = [&](ChannelGroup group) -> std::optional<int> {

@@ -59,6 +59,13 @@ public:
     // when nothing is to be sent. Updates the request schedule.
     std::optional<OSCFaderRequest> faderRequest(const ChannelCounts& counts, double now);
 
+    // The earliest time at which a frame or a fader-request decision for
+    // `counts` could differ from those just taken at `now`, with no message
+    // arriving in between: `now` itself while a released peak falls, else
+    // the next peak release, silence expiry or request deadline; absent when
+    // nothing is due without a message.
+    std::optional<double> nextChange(const ChannelCounts& counts, double now) const;
+
     // Read access to the state (diagnostics and tests).
     long faderSubmix() const { return faderSubmix_; }
     const ReadingsMap& readings() const { return readings_; }

@@ -63,25 +63,55 @@ OSCPacketCapture::OSCPacketCapture(long faderSubmix, const Clock& clock) : clock
 void OSCPacketCapture::receiveDatagram(std::span<const std::uint8_t> datagram) {
     // Checked outside the lock; the messages are then read in place.
     const auto packet = OSCPacketView::parse(datagram);
+    std::function<void()> wake;
     if (!packet || packet->messageCount() == 0) {
-        std::lock_guard guard(lock_);
-        ++rejected_;
+        {
+            std::lock_guard guard(lock_);
+            ++rejected_;
+            wake = takeInLocked();
+        }
+        if (wake) wake();
         return;
     }
     const double now = clock_.now();
-    std::lock_guard guard(lock_);
-    ++accepted_;
-    lastPacket_ = now;
-    for (const OSCMessageView& message : *packet) {
-        meters_.receive(message, now);
-        const std::string_view key = sampleKey(message.address());
-        if (const auto index = sampleTarget(key)) samples_[*index].observation = observation(key, message);
+    {
+        std::lock_guard guard(lock_);
+        ++accepted_;
+        lastPacket_ = now;
+        for (const OSCMessageView& message : *packet) {
+            meters_.receive(message, now);
+            const std::string_view key = sampleKey(message.address());
+            if (const auto index = sampleTarget(key)) samples_[*index].observation = observation(key, message);
+        }
+        wake = takeInLocked();
     }
+    if (wake) wake();
 }
 
 void OSCPacketCapture::storeState(const OSCUDPListener::State& state) {
+    std::function<void()> wake;
+    {
+        std::lock_guard guard(lock_);
+        listenerState_ = state;
+        wake = takeInLocked();
+    }
+    if (wake) wake();
+}
+
+std::function<void()> OSCPacketCapture::takeInLocked() {
+    ++intake_;
+    return std::exchange(wake_, nullptr);
+}
+
+bool OSCPacketCapture::sleep(std::uint64_t intake, std::function<void()> wake) {
     std::lock_guard guard(lock_);
-    listenerState_ = state;
+    if (!wake) {
+        wake_ = nullptr;
+        return false;
+    }
+    if (intake != intake_) return false;
+    wake_ = std::move(wake);
+    return true;
 }
 
 std::optional<std::size_t> OSCPacketCapture::sampleTarget(std::string_view key) {
@@ -116,7 +146,9 @@ OSCPacketCapture::Snapshot OSCPacketCapture::snapshot(double now, bool withDiagn
         result.deviceName = meters_.activeDeviceName();
         result.request = meters_.faderRequest(counts, now);
         result.awaitingLevelChange = meters_.awaitingLevelChange();
+        result.nextChange = meters_.nextChange(counts, now);
     }
+    result.intake = intake_;
     return result;
 }
 

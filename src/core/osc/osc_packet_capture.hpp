@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,11 @@ public:
         std::optional<std::string> deviceName;
         std::optional<OSCFaderRequest> request;
         bool awaitingLevelChange = false;
+        // When the frame or the request decision could next differ without
+        // a datagram (GlobalOSCMeters::nextChange); absent while not ready.
+        std::optional<double> nextChange;
+        // Counts every datagram and state report taken in; `sleep` compares it.
+        std::uint64_t intake = 0;
     };
 
     // `clock` gives the arrival time of datagrams; it is read on the
@@ -76,6 +82,13 @@ public:
     // the frame, the active device name, the fader-request decision for
     // `counts` and the awaiting flag. The meters are left alone otherwise.
     Snapshot snapshot(double now, bool withDiagnostics, const ChannelCounts& counts);
+
+    // Lets the monitor stop ticking: when nothing was taken in since the
+    // snapshot whose `intake` is given, keeps `wake` and answers true; the
+    // next datagram or state report then calls it once, on the listener's
+    // queue, after the lock is released. Answers false (and keeps nothing)
+    // when something arrived in between. A null `wake` forgets a kept one.
+    bool sleep(std::uint64_t intake, std::function<void()> wake);
 
     // Read access, each under the lock (diagnostics and tests).
     std::string diagnosticsText() const;
@@ -111,6 +124,8 @@ private:
 
     std::optional<std::size_t> sampleTarget(std::string_view key);  // under the lock
     std::string diagnosticsLocked() const;
+    // Counts one datagram or state report (under the lock) and hands out the kept wake.
+    std::function<void()> takeInLocked();
 
     mutable std::mutex lock_;
     const Clock& clock_;
@@ -118,6 +133,8 @@ private:
     std::optional<double> lastPacket_;
     std::size_t accepted_ = 0;
     std::size_t rejected_ = 0;
+    std::uint64_t intake_ = 0;
+    std::function<void()> wake_;
     std::vector<Sample> samples_;
     std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> sampleIndices_;
     std::unordered_map<std::string, SampleTarget, KeyHash, std::equal_to<>> sampleTargets_;

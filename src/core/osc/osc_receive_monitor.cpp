@@ -1,5 +1,6 @@
 #include "core/osc/osc_receive_monitor.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace peakwell {
@@ -17,6 +18,25 @@ bool hasLevel(const ReadingsMap& readings) {
 
 }  // namespace
 
+// The wake comes on the listener's queue and may race the monitor's end:
+// it posts to the loop only while the monitor that owns the gate lives.
+class OSCReceiveMonitor::LoopGate {
+public:
+    explicit LoopGate(MainLoop& loop) : loop_(&loop) {}
+    void post(std::function<void()> work) {
+        std::lock_guard guard(lock_);
+        if (loop_) loop_->post(std::move(work));
+    }
+    void close() {
+        std::lock_guard guard(lock_);
+        loop_ = nullptr;
+    }
+
+private:
+    std::mutex lock_;
+    MainLoop* loop_;
+};
+
 std::shared_ptr<OSCReceiveMonitor> OSCReceiveMonitor::create(MainLoop& loop,
                                                              std::shared_ptr<OSCReceiveListener> listener) {
     if (!listener) listener = OSCReceiveListener::makeUDP();
@@ -24,13 +44,19 @@ std::shared_ptr<OSCReceiveMonitor> OSCReceiveMonitor::create(MainLoop& loop,
 }
 
 OSCReceiveMonitor::OSCReceiveMonitor(MainLoop& loop, std::shared_ptr<OSCReceiveListener> listener)
-    : loop_(loop), listener_(std::move(listener)) {}
+    : loop_(loop), listener_(std::move(listener)), gate_(std::make_shared<LoopGate>(loop)) {}
 
-OSCReceiveMonitor::~OSCReceiveMonitor() { listener_->stop(); }
+OSCReceiveMonitor::~OSCReceiveMonitor() {
+    gate_->close();
+    if (capture_) capture_->sleep(0, nullptr);
+    listener_->stop();
+}
 
 void OSCReceiveMonitor::configure(const ConnectionPreferences& preferences) {
     listener_->stop();
     timer_.cancel();
+    resting_ = false;
+    if (capture_) capture_->sleep(0, nullptr);
     capture_.reset();  // the listener's queue drops its callbacks (and with them the capture) on restart
 
     diagnostics_.set(std::string());
@@ -38,6 +64,7 @@ void OSCReceiveMonitor::configure(const ConnectionPreferences& preferences) {
     deviceName_.set(std::nullopt);
 
     nextDiagnosticsRefresh_ = 0;
+    diagnosedIntake_ = 0;
     totalMixPort_ = preferences.sendPort;
     if (!preferences.listenPort) {
         status_.set(Status::needsPort());
@@ -52,9 +79,51 @@ void OSCReceiveMonitor::configure(const ConnectionPreferences& preferences) {
         [capture](std::span<const std::uint8_t> datagram) { capture->receiveDatagram(datagram); },
         [capture](const OSCUDPListener::State& state) { capture->storeState(state); });
 
+    startTicking();
+}
+
+void OSCReceiveMonitor::startTicking() {
+    resting_ = false;
     timer_ = loop_.repeatEvery(tickInterval, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->tick();
     });
+}
+
+void OSCReceiveMonitor::resume(bool tickNow) {
+    if (!resting_ || !capture_) return;
+    capture_->sleep(0, nullptr);
+    startTicking();
+    if (tickNow) tick();
+}
+
+void OSCReceiveMonitor::restUntilSomethingChanges(double now, const OSCPacketCapture::Snapshot& snapshot) {
+    std::optional<double> next = snapshot.nextChange;
+    const auto consider = [&next](double time) {
+        if (!next || time < *next) next = time;
+    };
+    if (snapshot.lastPacket && now - *snapshot.lastPacket < recentPacketSeconds) {
+        consider(*snapshot.lastPacket + recentPacketSeconds);
+    }
+    if (snapshot.intake != diagnosedIntake_) consider(nextDiagnosticsRefresh_);
+    if (next && *next < now + tickInterval) return;
+
+    auto wake = [gate = gate_, weak = weak_from_this()] {
+        gate->post([weak] {
+            // The first tick comes one interval after the datagram, as
+            // it would have while ticking: a burst of datagrams is shown
+            // together.
+            if (auto self = weak.lock()) self->resume(false);
+        });
+    };
+    // Something arrived since the snapshot: keep ticking.
+    if (!capture_->sleep(snapshot.intake, std::move(wake))) return;
+    resting_ = true;
+    timer_.cancel();
+    if (next) {
+        timer_ = loop_.runAfter(*next - now, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->resume(true);
+        });
+    }
 }
 
 void OSCReceiveMonitor::updateChannelCounts(const ChannelCounts& counts) {
@@ -62,6 +131,11 @@ void OSCReceiveMonitor::updateChannelCounts(const ChannelCounts& counts) {
         if (count < 0 || count > highestChannelCount) return;
     }
     channelCounts_ = counts;
+    // New counts may be due a request.
+    if (resting_ && capture_) {
+        capture_->sleep(0, nullptr);
+        startTicking();
+    }
 }
 
 void OSCReceiveMonitor::tick() {
@@ -74,7 +148,10 @@ void OSCReceiveMonitor::tick() {
 
     OSCPacketCapture::Snapshot snapshot = capture_->snapshot(now, refreshDue, counts);
 
-    if (refreshDue) nextDiagnosticsRefresh_ = now + diagnosticsInterval;
+    if (refreshDue) {
+        nextDiagnosticsRefresh_ = now + diagnosticsInterval;
+        diagnosedIntake_ = snapshot.intake;
+    }
     if (snapshot.request && totalMixPort_) listener_->requestFaderSnapshot(*snapshot.request, *totalMixPort_);
 
     Status next = Status::waiting();
@@ -94,6 +171,7 @@ void OSCReceiveMonitor::tick() {
     readings_.setIfChanged(std::move(snapshot.readings));
     deviceName_.setIfChanged(std::move(snapshot.deviceName));
     if (snapshot.diagnostics) diagnostics_.setIfChanged(std::move(*snapshot.diagnostics));
+    restUntilSomethingChanges(now, snapshot);
 }
 
 }  // namespace peakwell

@@ -27,6 +27,13 @@ namespace peakwell {
 // Lives on the main loop's thread: configure, updateChannelCounts, the tick
 // and every assignment (and so every notification) happen there. Values are
 // assigned only when they change, except the clearing in configure.
+//
+// Ticking only pays while something can change. When a tick finds nothing
+// that moves with time alone (no falling peak, no status, expiry, request
+// or diagnostics deadline within the next tick), the monitor rests: it
+// wakes at the next such deadline (and ticks at once), or when the capture
+// takes in a datagram or a state report (and ticks one interval later, as
+// it would have while ticking), and ticks every 1/30 s again.
 class OSCReceiveMonitor : public std::enable_shared_from_this<OSCReceiveMonitor> {
 public:
     using Status = OSCReceiveStatus;
@@ -65,12 +72,20 @@ public:
     std::optional<std::uint16_t> totalMixPort() const { return totalMixPort_; }
     // The capture of the current configuration, if one runs.
     std::shared_ptr<OSCPacketCapture> capture() const { return capture_; }
-    // True while the tick timer runs.
-    bool isTicking() const { return timer_.active(); }
+    // True while the tick timer runs every 1/30 s.
+    bool isTicking() const { return timer_.active() && !resting_; }
+    // True while the ticks wait for a datagram, a state report or a deadline.
+    bool isResting() const { return resting_; }
 
 private:
+    class LoopGate;
+
     OSCReceiveMonitor(MainLoop& loop, std::shared_ptr<OSCReceiveListener> listener);
     void tick();
+    void startTicking();
+    // Ticks again every 1/30 s, the first one now or one interval from now.
+    void resume(bool tickNow);
+    void restUntilSomethingChanges(double now, const OSCPacketCapture::Snapshot& snapshot);
 
     MainLoop& loop_;
     ObjectWillChange objectWillChange_;
@@ -80,8 +95,14 @@ private:
     Published<std::optional<std::string>> deviceName_{objectWillChange_, std::nullopt};
     std::shared_ptr<OSCReceiveListener> listener_;
     std::shared_ptr<OSCPacketCapture> capture_;
+    // The repeating tick, or while resting the one-shot wake at the next deadline.
     Cancellable timer_;
+    bool resting_ = false;
+    // Lets the listener's queue post the wake to the loop while the monitor lives.
+    std::shared_ptr<LoopGate> gate_;
     double nextDiagnosticsRefresh_ = 0;
+    // The capture's intake count when the diagnostics text was last built.
+    std::uint64_t diagnosedIntake_ = 0;
     std::optional<std::uint16_t> totalMixPort_;
     ChannelCounts channelCounts_;
 };

@@ -294,5 +294,33 @@ TEST(GlobalOSCMetersTest, FramesDecayReleasedPeaksBy22dBPerSecond) {
     EXPECT_EQ(meters.frame(t0 + 6.0).at(ChannelGroup::playback).at(0).peak, -inf);
 }
 
+// What the next change without a message is, after a few messages at t0.
+TEST(GlobalOSCMetersTest, NextChangeIsTheNearestReleaseExpiryOrRequestDeadline) {
+    const ChannelCounts none;
+    const ChannelCounts counts{{ChannelGroup::input, 2}};
+
+    GlobalOSCMeters fresh(0);
+    EXPECT_EQ(fresh.nextChange(none, t0), std::nullopt);  // nothing known: only a message changes anything
+    EXPECT_EQ(fresh.nextChange(counts, t0), t0);          // counts never requested: due now
+
+    GlobalOSCMeters meters(0);
+    receive(meters, level("/level/in/0", -20.0f), t0);
+    meters.frame(t0);
+    EXPECT_EQ(meters.nextChange(none, t0), t0 + 5);  // a steady level: its silence expiry
+    receive(meters, level("/level/in/0", -40.0f), t0 + 0.2);
+    EXPECT_EQ(meters.nextChange(none, t0 + 0.3), t0 + 0.7);  // the held peak's release
+    EXPECT_EQ(meters.nextChange(none, t0 + 0.8), t0 + 0.8);  // released: it falls on every frame
+    meters.frame(t0 + 0.8);
+    meters.frame(t0 + 2.0);  // fallen to the level
+    EXPECT_EQ(meters.nextChange(none, t0 + 2.0), t0 + 5.2);
+
+    // Requests: the next sweep, or the quiet probe 4 s after the last activity.
+    ASSERT_TRUE(meters.faderRequest(counts, t0 + 2.0));
+    EXPECT_EQ(meters.nextChange(counts, t0 + 2.0), t0 + 4.2);
+    meters.faderRequest(counts, t0 + 4.2);
+    EXPECT_EQ(meters.nextChange(counts, t0 + 4.2), t0 + 5.2);
+    EXPECT_EQ(meters.nextChange(ChannelCounts{{ChannelGroup::input, 3}}, t0 + 4.2), t0 + 4.2);
+}
+
 }  // namespace
 }  // namespace peakwell

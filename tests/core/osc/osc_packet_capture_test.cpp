@@ -285,5 +285,29 @@ TEST_F(OSCPacketCaptureTest, IntakeOnAnotherThreadMeetsTheTickUnderTheLock) {
     EXPECT_EQ(text.substr(0, text.find('\n')), "OSC packets 18000 \u00B7 Ignored 2000");
 }
 
+TEST_F(OSCPacketCaptureTest, SleepKeepsOneWakeForTheNextIntakeUnlessSomethingCameFirst) {
+    int wakes = 0;
+    const auto wake = [&wakes] { ++wakes; };
+    const std::uint64_t intake = capture.snapshot(clock.now(), false, {}).intake;
+    receive(datagram("/status/dsp", {0.5f}));
+    EXPECT_FALSE(capture.sleep(intake, wake));  // a datagram came after the snapshot
+    receive(datagram("/status/dsp", {0.5f}));
+    EXPECT_EQ(wakes, 0);
+
+    ASSERT_TRUE(capture.sleep(capture.snapshot(clock.now(), false, {}).intake, wake));
+    receive(Bytes{1, 2, 3});  // rejected ones wake too: the diagnostics count them
+    receive(datagram("/status/dsp", {0.5f}));
+    EXPECT_EQ(wakes, 1);
+
+    ASSERT_TRUE(capture.sleep(capture.snapshot(clock.now(), false, {}).intake, wake));
+    capture.storeState(OSCUDPListener::State::ready());
+    EXPECT_EQ(wakes, 2);
+
+    ASSERT_TRUE(capture.sleep(capture.snapshot(clock.now(), false, {}).intake, wake));
+    EXPECT_FALSE(capture.sleep(0, nullptr));  // forgotten
+    receive(datagram("/status/dsp", {0.5f}));
+    EXPECT_EQ(wakes, 2);
+}
+
 }  // namespace
 }  // namespace peakwell

@@ -303,5 +303,72 @@ TEST_F(OSCReceiveMonitorTest, ReleasedMonitorStopsTheListenerAndTicksNoMore) {
     EXPECT_EQ(capture->meters().lastFrame(), lastFrame);
 }
 
+TEST_F(OSCReceiveMonitorTest, RestsWhileNothingMovesAndResumesAtOnceOnADatagram) {
+    startReady();
+    // Nothing arrived and nothing is due: no timer is left to wake the program.
+    EXPECT_TRUE(monitor->isResting());
+    EXPECT_EQ(loop.pendingCount(), 0u);
+    const auto frameBefore = monitor->capture()->meters().lastFrame();
+    loop.advance(60);
+    EXPECT_EQ(monitor->capture()->meters().lastFrame(), frameBefore);
+    EXPECT_EQ(status(), Status::waiting());
+
+    // A datagram is shown on the first tick after it, as while ticking.
+    listener->deliver(intake_test::bundle({datagram("/level/in/0", {-6.0f}), datagram("/level/in/0", {-30.0f})}));
+    loop.advance(tick);
+    EXPECT_EQ(status(), Status::receivingLevels());
+    EXPECT_EQ(monitor->readings()->at(ChannelGroup::input).at(0).peak, -6.0);
+
+    // Held for 0.7 s with nothing else moving: resting until the release.
+    const double arrival = loop.now() - tick;
+    loop.advance(0.5);
+    EXPECT_TRUE(monitor->isResting());
+    EXPECT_EQ(monitor->readings()->at(ChannelGroup::input).at(0).peak, -6.0);
+    // Released, the peak falls on every tick until it meets the level.
+    loop.advance(0.5);
+    EXPECT_TRUE(monitor->isTicking());
+    EXPECT_NEAR(*monitor->readings()->at(ChannelGroup::input).at(0).peak, -6.0 - 22.0 * 0.3, 22.0 * tick);
+    loop.advance(1.2);
+    EXPECT_EQ(monitor->readings()->at(ChannelGroup::input).at(0).peak, -30.0);
+    EXPECT_TRUE(monitor->isResting());
+
+    // The silence expiry still comes 5 s after the datagram, with its status.
+    loop.advance(arrival + 4.95 - loop.now());
+    EXPECT_FALSE(monitor->readings()->empty());
+    loop.advance(0.1);
+    EXPECT_TRUE(monitor->readings()->empty());
+    EXPECT_EQ(status(), Status::waiting());
+    EXPECT_EQ(loop.pendingCount(), 0u);
+
+    // A datagram without levels counts for 2 s, resting or not.
+    listener->deliver(datagram("/status/dsp", {0.2f}));
+    loop.advance(tick);
+    EXPECT_EQ(status(), Status::receivingOSC());
+    loop.advance(1.9);
+    EXPECT_TRUE(monitor->isResting());
+    EXPECT_EQ(status(), Status::receivingOSC());
+    loop.advance(0.2);
+    EXPECT_EQ(status(), Status::waiting());
+
+    // A state report wakes it too.
+    listener->report(OSCUDPListener::State::failed("Reading a UDP datagram failed. Bad address"));
+    loop.advance(tick);
+    EXPECT_EQ(status(), Status::failed("Reading a UDP datagram failed. Bad address"));
+}
+
+TEST_F(OSCReceiveMonitorTest, NewChannelCountsWakeARestingMonitorForTheirRequest) {
+    startReady();
+    ASSERT_TRUE(monitor->isResting());
+    monitor->updateChannelCounts({{ChannelGroup::output, 1}});
+    loop.advance(tick);
+    ASSERT_EQ(listener->requests.size(), 1u);
+    EXPECT_EQ(listener->requests[0].first.addresses(), (std::vector<std::string>{"/sendchan/output/0"}));
+    // The missing fader is asked for again 4 s later, though nothing else moves.
+    loop.advance(3.9);
+    EXPECT_TRUE(monitor->isResting());
+    loop.advance(0.2);
+    EXPECT_EQ(listener->requests.size(), 2u);
+}
+
 }  // namespace
 }  // namespace peakwell

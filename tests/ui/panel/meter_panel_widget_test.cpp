@@ -1,0 +1,116 @@
+#include "ui/panel/meter_panel_widget.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+
+#include "core/meters/meter_feed.hpp"
+#include "core/meters/meter_model.hpp"
+#include "core/platform/settings_store.hpp"
+#include "core/platform/virtual_main_loop.hpp"
+#include "ui/platform/font_catalog.hpp"
+
+namespace peakwell::ui {
+namespace {
+
+// Collects the regions the panel is asked to paint.
+class PaintRegions final : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Every channel of three groups at a level, peak and fader of its own.
+ReadingsMap stillReadings(int channels) {
+    ReadingsMap readings;
+    for (const ChannelGroup group : channel_group::allCases) {
+        for (int channel = 0; channel < channels; ++channel) {
+            const double level = -50.0 + 5.5 * channel + static_cast<int>(group);
+            readings[group][channel] = MeterReading{level, level + 4, -3.0 * channel, 0};
+        }
+    }
+    return readings;
+}
+
+struct PanelSize {
+    const char* name;
+    int width;
+    int height;
+    int channels;
+    MeterReadouts readouts;
+};
+
+class MeterPanelRepaint : public testing::TestWithParam<PanelSize> {};
+
+// One meter moves among still ones, through every band, a vanishing bar and
+// a peak line, its readouts and its fader marker: after each step the
+// window, where the panel painted only what changed over what it showed
+// before, equals a full repaint of the same state pixel by pixel.
+TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) {
+    const PanelSize& size = GetParam();
+    // Time stands still for the feed: a fader that moved stays moving, so
+    // nothing changes between painting and comparing.
+    VirtualMainLoop loop;
+    SettingsStore defaults;
+    for (const char* group : {"Input", "Playback", "Output"}) {
+        defaults.setInteger(std::string("channels.") + group, size.channels);
+    }
+    MeterModel model(defaults, MeterTextWidths{33, 4.7, 9.1});
+    const auto feed = MeterFeed::create(loop);
+    const FontCatalog fonts(96);
+    MeterPanelWidget panel(model, *feed, fonts);
+    PaintRegions painted;
+    panel.installEventFilter(&painted);
+    panel.resize(size.width, size.height);
+    ReadingsMap readings = stillReadings(size.channels);
+    feed->update(readings);
+    panel.show();
+    const auto settle = [] {
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    };
+    settle();
+    ASSERT_EQ(panel.picture().layout.readouts, size.readouts);
+
+    const std::vector<MeterReading> steps = {
+        {-40.0, -36.0, -12.0, 0}, {-8.0, -3.0, -12.0, 0},  {-1.0, -1.0, 4.0, 0},    {-0.2, 2.0, 6.0, 0},
+        {-75.0, -60.0, 4.0, 0},   {-30.0, -6.5, -70.0, 0}, {-30.0, -6.0, -70.0, 0}, {-29.9, -6.0, -70.0, 0},
+    };
+    for (const MeterReading& step : steps) {
+        SCOPED_TRACE(testing::Message() << "level " << *step.level << ", peak " << *step.peak);
+        readings[ChannelGroup::playback][1] = step;
+        painted.region = QRegion();
+        feed->update(readings);
+        settle();
+
+        // Only part of the window was painted again.
+        ASSERT_FALSE(painted.region.isEmpty());
+        const QRect whole = panel.rect();
+        EXPECT_LT(painted.region.boundingRect().width() * painted.region.boundingRect().height(),
+                  whole.width() * whole.height() / 2);
+
+        const QImage shown = panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage full = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), full.size());
+        int mismatches = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) mismatches += shown.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MeterPanelRepaint,
+                         testing::Values(PanelSize{"ChannelNumbers", 360, 230, 8, MeterReadouts::channelNumbers},
+                                         PanelSize{"FullReadouts", 560, 320, 3, MeterReadouts::full}),
+                         [](const testing::TestParamInfo<PanelSize>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace peakwell::ui
