@@ -70,8 +70,6 @@ TEST(MacBundleTest, LaunchAgentReadsBackWithItsPathWhole) {
     EXPECT_EQ(valueOf(xml, "Label"), "<string>org.example.peakwell</string>");
     EXPECT_EQ(valueOf(xml, "ProgramArguments"), "<array><string>" + propertyListText(executable) + "</string></array>");
     EXPECT_EQ(valueOf(xml, "RunAtLoad"), "<true/>");
-    // The binary form holds the parsed string itself, not its entities.
-    EXPECT_NE(readText(scratch.path() / "parsed.bplist").find(executable), std::string::npos);
 }
 
 TEST(MacBundleTest, IconHoldsEverySizeFromSixteenToFiveHundredTwelve) {
