@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "core/mobile/avahi_service_advertiser.hpp"
+#include "core/mobile/system_service_advertiser.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
 #include "core/web/web_viewer_address.hpp"
@@ -82,8 +82,8 @@ MobileMeterHost& ApplicationDelegate::webViewerHost() {
                 return currentMobileFrame(weak).encodedLine(self->loop_.now() -
                                                             self->webViewerHost_->streamStartedAt());
             };
-            webTransport_ = std::make_shared<WebViewerTransport>(loop_, std::make_shared<AvahiServiceAdvertiser>(loop_),
-                                                                 std::move(options));
+            webTransport_ =
+                std::make_shared<WebViewerTransport>(loop_, systemServiceAdvertiser(loop_), std::move(options));
         }
         webViewerHost_ = MobileMeterHost::create(loop_, defaults_, std::move(webTransport_),
                                                  [weak] { return currentMobileFrame(weak); });
