@@ -3,14 +3,16 @@
 # program in about a second, too slow to start one per test case.
 #
 # Wine keeps a prefix (its C: drive and registry) of its own under the build
-# folder, made once by the first test and shared by the rest; the last test
-# stops the prefix's wine server.
+# folder, made once by the first test and shared by the rest. The first test
+# also starts the prefix's wine server and Wine's own background services for
+# the whole run (each program would otherwise wait for them, and services
+# started by a test would keep its output open), and the last test stops them.
 
 set(PEAKWELL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_environment "WINEPREFIX=${PEAKWELL_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 
 add_test(NAME windows.wine_prefix
-  COMMAND bash -c "[ -f '${PEAKWELL_WINE_PREFIX}/system.reg' ] || wineboot -i")
+  COMMAND bash -c "{ [ -f '${PEAKWELL_WINE_PREFIX}/system.reg' ] || wineboot -i; } && { wineserver -p >/dev/null 2>&1 </dev/null; true; } && wine cmd.exe /c exit >/dev/null 2>&1 </dev/null")
 add_test(NAME windows.wine_server_stop COMMAND wineserver -k)
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
@@ -34,7 +36,8 @@ set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/web core/shell integration/dns_sd inte
 
 # Test cases Wine cannot run although Windows can: Wine has no icu.dll, so
 # texts are cut between scalars there, not between grapheme clusters.
-set(PEAKWELL_NOT_UNDER_WINE OSCPacketCaptureRulesTest.TextsAreCutByWhatAReaderSeesAsOneCharacter)
+set(PEAKWELL_NOT_UNDER_WINE OSCPacketCaptureRulesTest.TextsAreCutByWhatAReaderSeesAsOneCharacter
+  OSCPacketCaptureRulesTest.ACutNeverFallsInsideACharacter)
 list(JOIN PEAKWELL_NOT_UNDER_WINE ":" not_under_wine)
 
 # The build's folders as the test programs see them under Wine: the Linux
@@ -54,7 +57,7 @@ target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock)
 
 function(peakwell_add_windows_test_program target)
   add_executable(${target} ${ARGN})
-  target_link_libraries(${target} PRIVATE peakwell_test_support GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE peakwell_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
   add_test(NAME ${target} COMMAND ${target} --gtest_filter=-${not_under_wine})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 endfunction()
@@ -69,8 +72,7 @@ foreach(kind core integration)
     if("${kind}/${area}" IN_LIST PEAKWELL_LINUX_ONLY_TEST_FOLDERS)
       continue()
     endif()
-    # A folder's windows/ subfolder tests what only Windows has.
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/windows/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     foreach(left_out ${PEAKWELL_LINUX_ONLY_TESTS})
       list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${left_out})
     endforeach()

@@ -89,11 +89,20 @@ Outcome remove(const std::filesystem::path& path) {
 }
 
 Outcome replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // One rename on the volume; write-through returns only once it is on the disk.
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return std::nullopt;
+    // One rename on the volume; write-through returns only once it is on the
+    // disk. A file someone has open a moment (the background flush of the
+    // previous write, a virus scanner, the search indexer) refuses to be
+    // replaced until they let go, so a refusal is tried again for a while.
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return std::nullopt;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100) {
+            return failureOf(error);
+        }
+        ::Sleep(10);
     }
-    return lastFailure();
 }
 
 Outcome writeTemporary(const std::filesystem::path& target, std::string_view text, std::filesystem::path& temporary) {
