@@ -1,9 +1,10 @@
 #pragma once
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell::testing {
 

@@ -4,7 +4,7 @@
 
 namespace peakwell::testing {
 
-// A folder of its own for one test, under $TMPDIR (else /tmp), removed
+// A folder of its own for one test, in the system's temporary folder, removed
 // with everything in it when the object goes.
 class TemporaryFolder {
 public:

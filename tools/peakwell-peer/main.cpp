@@ -1,9 +1,6 @@
 // peakwell-peer: a terminal companion that shows the meters a Peakwell host
 // shares on the local network.
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include "frame_text.hpp"
 #include "peer_options.hpp"
 #include "stream_connection.hpp"
+#include "terminal.hpp"
 
 namespace peakwell {
 namespace {
@@ -88,11 +86,10 @@ public:
 
 private:
     void drawTerminal() {
-        winsize size{};
         TerminalScreen screen;
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-            screen.columns = size.ws_col;
-            screen.rows = size.ws_row;
+        if (const auto size = terminal::outputSize()) {
+            screen.columns = size->columns;
+            screen.rows = size->rows;
         }
         screen.title = title_;
         screen.status = status_;
@@ -128,8 +125,11 @@ public:
     explicit PeerApp(PeerOptions options) : options_(std::move(options)) {}
 
     int run() {
-        ::signal(SIGPIPE, SIG_IGN);
-        watchSignals();
+        events_ = std::make_unique<terminal::Events>(
+            loop_, [this] { finish(0); },
+            [this] {
+                if (display_) display_->redraw(loop_.now());
+            });
 
         if (options_.connect) {
             const auto& endpoint = *options_.connect;
@@ -282,34 +282,13 @@ private:
     // terminal as it was.
     Display& display() {
         if (!display_) {
-            display_ = std::make_unique<Display>(::isatty(STDOUT_FILENO) == 1);
+            display_ = std::make_unique<Display>(terminal::outputIsTerminal());
             display_->setTitle(target_);
         }
         return *display_;
     }
 
     // MARK: - Ending
-
-    void watchSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGWINCH);
-        if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return;
-        signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (signalFd_ < 0) return;
-        signalWatch_ = loop_.watchReadable(signalFd_, [this] {
-            signalfd_siginfo info{};
-            while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                if (info.ssi_signo == SIGWINCH) {
-                    if (display_) display_->redraw(loop_.now());
-                } else {
-                    finish(0);
-                }
-            }
-        });
-    }
 
     int fail(const std::string& message) {
         report(message);
@@ -322,12 +301,6 @@ private:
         finished_ = true;
         exitCode_ = code;
         loop_.stop();
-    }
-
-public:
-    ~PeerApp() {
-        signalWatch_.cancel();
-        if (signalFd_ >= 0) ::close(signalFd_);
     }
 
 private:
@@ -346,8 +319,7 @@ private:
     std::optional<MobileMeterFrame> lastFrame_;
     Cancellable freshnessCheck_;
     Cancellable reconnect_;
-    int signalFd_ = -1;
-    Cancellable signalWatch_;
+    std::unique_ptr<terminal::Events> events_;
     bool finished_ = false;
     int exitCode_ = 0;
 };

@@ -1,12 +1,5 @@
 #include "stream_connection.hpp"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <variant>
 
@@ -21,7 +14,7 @@ struct StreamConnection::State : std::enable_shared_from_this<State> {
     void closeSocket() {
         watch.cancel();
         deadline.cancel();
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) native_socket::close(fd);
         fd = -1;
     }
 
@@ -33,9 +26,9 @@ struct StreamConnection::State : std::enable_shared_from_this<State> {
             return;
         }
         const Address& address = addresses[next++];
-        fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            lastError = std::strerror(errno);
+        fd = native_socket::open(address.storage.ss_family, SOCK_STREAM, 0);
+        if (fd < 0 || !native_socket::setNonBlocking(fd)) {
+            lastError = native_socket::errorText(native_socket::lastError());
             post([](State& self) { self.tryNext(); });
             return;
         }
@@ -43,8 +36,8 @@ struct StreamConnection::State : std::enable_shared_from_this<State> {
             post([address](State& self) { self.established(address); });
             return;
         }
-        if (errno != EINPROGRESS) {
-            lastError = std::strerror(errno);
+        if (const int error = native_socket::lastError(); !native_socket::inProgress(error)) {
+            lastError = native_socket::errorText(error);
             post([](State& self) { self.tryNext(); });
             return;
         }
@@ -52,13 +45,11 @@ struct StreamConnection::State : std::enable_shared_from_this<State> {
         watch = loop.watchWritable(fd, [weak, address] {
             auto self = weak.lock();
             if (!self || self->closed) return;
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(self->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            const int error = native_socket::connectError(self->fd);
             if (error == 0) {
                 self->established(address);
             } else {
-                self->lastError = std::strerror(error);
+                self->lastError = native_socket::errorText(error);
                 self->tryNext();
             }
         });
@@ -84,15 +75,16 @@ struct StreamConnection::State : std::enable_shared_from_this<State> {
         auto self = shared_from_this();
         char chunk[65536];
         for (int round = 0; round < 16 && !closed; ++round) {
-            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            const long got = native_socket::receive(fd, chunk, sizeof chunk);
             if (got > 0) {
                 if (handlers.received) handlers.received(std::string_view(chunk, static_cast<std::size_t>(got)));
                 continue;
             }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (got < 0 && errno == EINTR) continue;
+            const int failure = native_socket::lastError();
+            if (got < 0 && native_socket::wouldBlock(failure)) return;
+            if (got < 0 && native_socket::interrupted(failure)) continue;
             const std::optional<std::string> error =
-                got == 0 ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+                got == 0 ? std::nullopt : std::optional<std::string>(native_socket::errorText(failure));
             closed = true;
             closeSocket();
             if (handlers.ended) handlers.ended(error);
@@ -147,14 +139,15 @@ std::variant<std::vector<StreamConnection::Address>, std::string> StreamConnecti
     hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
+    native_socket::startUp();
     int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (status == EAI_NONAME || status == EAI_ADDRFAMILY || status == EAI_FAMILY) {
+    if (status != 0) {
         // AI_ADDRCONFIG hides loopback-only addresses on a machine without a
         // configured interface; ask once more without it.
         hints.ai_flags = AI_NUMERICSERV;
         status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     }
-    if (status != 0) return std::string(::gai_strerror(status));
+    if (status != 0) return native_socket::lookupErrorText(status);
     std::vector<Address> addresses;
     for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
         if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/socket.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/main_loop.hpp"
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell {
 

@@ -1,51 +1,20 @@
 // peakwell-sim: a command-line stand-in for TotalMix FX's Global OSC output.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console_controls.hpp"
+#include "core/platform/native_socket.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "mixer_simulator.hpp"
 #include "sim_options.hpp"
 
 namespace {
 
+using peakwell::sim::ConsoleControls;
 using peakwell::sim::MixerSimulator;
 using peakwell::sim::SimOptions;
-
-// The write end of the signal pipe. A signal handler can only reach the
-// loop through something like this; it is written once, before any handler
-// is installed.
-volatile sig_atomic_t signalPipeWriteEnd = -1;
-
-extern "C" void forwardSignal(int number) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    [[maybe_unused]] const auto written = ::write(signalPipeWriteEnd, &byte, 1);
-    errno = saved;
-}
-
-bool installSignalHandlers(int pipe[2]) {
-    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    signalPipeWriteEnd = pipe[1];
-    struct sigaction action {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int number : {SIGUSR1, SIGUSR2, SIGHUP, SIGINT, SIGTERM}) {
-        if (::sigaction(number, &action, nullptr) != 0) return false;
-    }
-    return true;
-}
 
 sockaddr_in socketAddress(const std::string& address, std::uint16_t port) {
     sockaddr_in result{};
@@ -109,26 +78,51 @@ int main(int argc, char** argv) {
     }
     const SimOptions& options = *parsed.options;
 
-    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (socket < 0) {
-        std::cerr << "peakwell-sim: cannot open a UDP socket: " << std::strerror(errno) << "\n";
+    namespace native_socket = peakwell::native_socket;
+    const int socket = native_socket::open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (socket < 0 || !native_socket::setNonBlocking(socket)) {
+        std::cerr << "peakwell-sim: cannot open a UDP socket: " << native_socket::errorText(native_socket::lastError())
+                  << "\n";
+        if (socket >= 0) native_socket::close(socket);
         return 1;
     }
     sockaddr_in local = socketAddress(options.from, options.incomingPort);
     if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         std::cerr << "peakwell-sim: cannot bind " << options.from << ":" << options.incomingPort << ": "
-                  << std::strerror(errno) << "\n";
-        ::close(socket);
+                  << native_socket::errorText(native_socket::lastError()) << "\n";
+        native_socket::close(socket);
         return 1;
     }
     socklen_t length = sizeof local;
     ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
     const std::uint16_t incomingPort = ntohs(local.sin_port);
 
-    int signalPipe[2] = {-1, -1};
-    if (!installSignalHandlers(signalPipe)) {
-        std::cerr << "peakwell-sim: cannot install signal handlers: " << std::strerror(errno) << "\n";
-        ::close(socket);
+    peakwell::PollMainLoop loop;
+    MixerSimulator simulator(loop, options, socket, socketAddress(options.host, options.port), std::cout);
+
+    ConsoleControls controls(
+        loop, ConsoleControls::Handlers{
+                  [&](ConsoleControls::Action action) {
+                      switch (action) {
+                          case ConsoleControls::Action::toggleLevels: simulator.setLevels(!simulator.levels()); break;
+                          case ConsoleControls::Action::toggleSilent: simulator.setSilent(!simulator.silent()); break;
+                          case ConsoleControls::Action::toggleConnection:
+                              simulator.setConnected(!simulator.connected());
+                              break;
+                          case ConsoleControls::Action::quit: loop.stop(); break;
+                      }
+                  },
+                  [&](const std::string& line) {
+                      if (!runCommand(line, simulator, loop)) {
+                          std::cerr << "peakwell-sim: unknown command '" << line
+                                    << "' (commands: levels on|off, silent on|off, connection 0|1, device NAME, quit)"
+                                    << std::endl;
+                      }
+                  },
+              });
+    if (!controls.active()) {
+        std::cerr << "peakwell-sim: cannot install signal handlers: " << controls.problem() << "\n";
+        native_socket::close(socket);
         return 1;
     }
 
@@ -138,23 +132,9 @@ int main(int argc, char** argv) {
               << options.rate << (options.rate == 1 ? " level update" : " level updates") << " per second"
               << (options.fixedLevels ? " (fixed levels)" : "") << (options.levels ? "" : ", levels off")
               << (options.connected ? "" : ", disconnected") << (options.silent ? ", silent" : "") << std::endl;
-
-    peakwell::PollMainLoop loop;
-    MixerSimulator simulator(loop, options, socket, socketAddress(options.host, options.port), std::cout);
     simulator.start();
 
     peakwell::Observers observers;
-    observers.insert(loop.watchReadable(signalPipe[0], [&] {
-        unsigned char number = 0;
-        while (::read(signalPipe[0], &number, 1) == 1) {
-            switch (number) {
-                case SIGUSR1: simulator.setLevels(!simulator.levels()); break;
-                case SIGUSR2: simulator.setSilent(!simulator.silent()); break;
-                case SIGHUP: simulator.setConnected(!simulator.connected()); break;
-                default: loop.stop(); break;
-            }
-        }
-    }));
     if (options.noLevelsAfter) {
         observers.insert(loop.runAfter(*options.noLevelsAfter, [&] { simulator.setLevels(false); }));
     }
@@ -163,36 +143,10 @@ int main(int argc, char** argv) {
     }
     if (options.duration) observers.insert(loop.runAfter(*options.duration, [&] { loop.stop(); }));
 
-    std::string pending;
-    peakwell::Cancellable commandWatch;
-    if (options.commands) {
-        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-        commandWatch = loop.watchReadable(STDIN_FILENO, [&] {
-            char chunk[512];
-            const auto count = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-                loop.post([&] { commandWatch.cancel(); });  // end of input: keep running without commands
-                return;
-            }
-            if (count < 0) return;
-            pending.append(chunk, static_cast<std::size_t>(count));
-            for (auto newline = pending.find('\n'); newline != std::string::npos; newline = pending.find('\n')) {
-                const std::string line = pending.substr(0, newline);
-                pending.erase(0, newline + 1);
-                if (!runCommand(line, simulator, loop)) {
-                    std::cerr << "peakwell-sim: unknown command '" << line
-                              << "' (commands: levels on|off, silent on|off, connection 0|1, device NAME, quit)"
-                              << std::endl;
-                }
-            }
-        });
-    }
+    if (options.commands) controls.readCommands();
 
     loop.run();
-    commandWatch.cancel();
     observers.clear();
-    ::close(socket);
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
+    native_socket::close(socket);
     return 0;
 }

@@ -1,9 +1,5 @@
 #include "mixer_simulator.hpp"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,6 +7,7 @@
 
 #include "core/osc/osc_packet.hpp"
 #include "core/osc/osc_text.hpp"
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell::sim {
 
@@ -239,10 +236,10 @@ void MixerSimulator::receiveRequests() {
     for (int read = 0; read < 64; ++read) {
         sockaddr_in sender{};
         socklen_t length = sizeof sender;
-        const auto received = ::recvfrom(socket_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&sender), &length);
+        const long received = native_socket::receiveFrom(socket_, buffer_.data(), buffer_.size(),
+                                                         reinterpret_cast<sockaddr*>(&sender), &length);
         if (received < 0) {
-            if (errno == EINTR) continue;
+            if (native_socket::interrupted(native_socket::lastError())) continue;
             return;
         }
         char from[INET_ADDRSTRLEN] = {};
@@ -276,9 +273,8 @@ void MixerSimulator::receiveRequests() {
 
 void MixerSimulator::send(const std::vector<OSCMessage>& messages) {
     for (const auto& datagram : writer_.pack(messages)) {
-        [[maybe_unused]] const auto sent =
-            ::sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&destination_),
-                     sizeof destination_);
+        native_socket::sendTo(socket_, datagram.data(), datagram.size(),
+                              reinterpret_cast<const sockaddr*>(&destination_), sizeof destination_);
     }
 }
 

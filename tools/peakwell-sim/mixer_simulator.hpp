@@ -1,7 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -11,6 +9,7 @@
 #include "core/osc/osc_message.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
+#include "core/platform/native_socket.hpp"
 #include "core/osc/osc_bundle_writer.hpp"
 #include "sim_options.hpp"
 

@@ -1,11 +1,11 @@
 #include "sim_options.hpp"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <sstream>
+
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell::sim {
 

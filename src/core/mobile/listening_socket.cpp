@@ -1,13 +1,6 @@
 #include "core/mobile/listening_socket.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell {
 
@@ -41,8 +34,8 @@ std::variant<ListeningSocket, ListeningSocketError> bindListeningSocket(const st
         }
     }
 
-    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0 && dualStack && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
+    int fd = native_socket::open(family, SOCK_STREAM, 0);
+    if (fd < 0 && dualStack && native_socket::familyUnsupported(native_socket::lastError())) {
         // No IPv6 on this system: every IPv4 interface then.
         storage = {};
         auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
@@ -52,30 +45,30 @@ std::variant<ListeningSocket, ListeningSocketError> bindListeningSocket(const st
         length = sizeof v4;
         family = AF_INET;
         dualStack = false;
-        fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        fd = native_socket::open(family, SOCK_STREAM, 0);
     }
-    if (fd < 0) return ListeningSocketError{std::strerror(errno), false};
+    if (fd < 0 || !native_socket::setNonBlocking(fd)) {
+        const int error = native_socket::lastError();
+        if (fd >= 0) native_socket::close(fd);
+        return ListeningSocketError{native_socket::errorText(error), false};
+    }
 
-    if (dualStack) {
-        const int off = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    }
-    const int on = 1;
-    // Accepted sockets inherit these.
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (dualStack) native_socket::setOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, 0);
+    // Accepted sockets inherit this.
+    native_socket::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
     // A port kept across starts is bound again at once after a quit.
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    native_socket::allowRebindAfterQuit(fd);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return ListeningSocketError{std::strerror(error), error == EADDRINUSE};
+        const int error = native_socket::lastError();
+        native_socket::close(fd);
+        return ListeningSocketError{native_socket::errorText(error), native_socket::addressInUse(error)};
     }
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return ListeningSocketError{std::strerror(error), false};
+        const int error = native_socket::lastError();
+        native_socket::close(fd);
+        return ListeningSocketError{native_socket::errorText(error), false};
     }
     const std::uint16_t boundPort = bound.ss_family == AF_INET
                                         ? ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port)

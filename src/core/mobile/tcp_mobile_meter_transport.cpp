@@ -1,31 +1,21 @@
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "core/mobile/accepted_connection.hpp"
 #include "core/mobile/advertised_listener.hpp"
-#include "core/mobile/service_discovery.hpp"
 #include "core/mobile/listening_socket.hpp"
+#include "core/mobile/service_discovery.hpp"
+#include "core/platform/native_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
 #include "core/platform/weak_self.hpp"
 
 namespace peakwell {
 namespace {
 
-std::string errorText(int error) { return std::strerror(error); }
+using native_socket::errorText;
 
-void setNoDelay(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
+void setNoDelay(int fd) { native_socket::setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1); }
 
 // Stops every watch of a socket first, so that no handler runs for the
 // descriptor number once it is closed and can be reused, then closes it.
@@ -33,7 +23,7 @@ template <typename... Watches>
 void closeWatched(int& fd, Watches&... watches) {
     (watches.cancel(), ...);
     if (fd >= 0) {
-        ::close(fd);
+        native_socket::close(fd);
         fd = -1;
     }
 }
@@ -90,15 +80,15 @@ private:
     Outcome writeSome() {
         const std::string& bytes = *line_;
         while (offset_ < bytes.size()) {
-            const ssize_t written =
-                ::send(fd_, bytes.data() + offset_, bytes.size() - offset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const long written = native_socket::send(fd_, bytes.data() + offset_, bytes.size() - offset_);
             if (written > 0) {
                 offset_ += static_cast<std::size_t>(written);
                 continue;
             }
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Outcome::pending;
-            lastError_ = written < 0 ? errorText(errno) : std::string("the connection accepted no data");
+            const int error = native_socket::lastError();
+            if (written < 0 && native_socket::interrupted(error)) continue;
+            if (written < 0 && native_socket::wouldBlock(error)) return Outcome::pending;
+            lastError_ = written < 0 ? errorText(error) : std::string("the connection accepted no data");
             return Outcome::failed;
         }
         return Outcome::done;
@@ -119,8 +109,9 @@ private:
         auto self = shared_from_this();
         if (isCancelled()) return;
         char byte = 0;
-        const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        const long got = native_socket::receive(fd_, &byte, 1);
+        const int error = native_socket::lastError();
+        if (got < 0 && (native_socket::wouldBlock(error) || native_socket::interrupted(error))) return;
         // Data, end of stream or an error: all the same to the caller.
         readable_.cancel();
         auto finished = std::move(receiveCompletion_);
@@ -166,14 +157,11 @@ private:
         for (int round = 0; round < 16 && !isCancelled() && fd_ >= 0; ++round) {
             sockaddr_storage address{};
             socklen_t length = sizeof address;
-            const int peer =
-                ::accept4(fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int peer = native_socket::accept(fd_, reinterpret_cast<sockaddr*>(&address), &length);
             if (peer < 0) {
-                const int error = errno;
-                if (error == EAGAIN || error == EWOULDBLOCK) return;
-                if (error == EINTR || error == ECONNABORTED || error == EPROTO || error == ENETDOWN ||
-                    error == ENOPROTOOPT || error == EHOSTDOWN || error == ENONET || error == EHOSTUNREACH ||
-                    error == EOPNOTSUPP || error == ENETUNREACH || error == EPERM) {
+                const int error = native_socket::lastError();
+                if (native_socket::wouldBlock(error)) return;
+                if (native_socket::acceptFailureIsTransient(error)) {
                     continue;  // that one connection is gone; the listener is fine
                 }
                 // Out of descriptors or memory: the listener cannot go on.
@@ -182,7 +170,7 @@ private:
             }
             setNoDelay(peer);
             if (peerSendBufferBytes_ > 0) {
-                ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &peerSendBufferBytes_, sizeof peerSendBufferBytes_);
+                native_socket::setOption(peer, SOL_SOCKET, SO_SNDBUF, peerSendBufferBytes_);
             }
             handOver(std::make_shared<TcpConnection>(loop(), peer, socketAddressText(address)));
         }

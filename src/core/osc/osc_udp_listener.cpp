@@ -1,12 +1,5 @@
 #include "core/osc/osc_udp_listener.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "core/osc/osc_fader_request.hpp"
@@ -18,19 +11,9 @@ namespace peakwell {
 
 namespace {
 
-// The system's text for an errno value, from whichever strerror_r the C
-// library offers (the GNU one returns the text, the POSIX one fills the buffer).
-[[maybe_unused]] std::string errorText(int result, const char* buffer) {
-    return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(result);
+std::string failureText(const std::string& step, int error) {
+    return step + " failed. " + native_socket::errorText(error);
 }
-[[maybe_unused]] std::string errorText(const char* result, const char*) { return std::string(result); }
-
-std::string systemErrorText(int error) {
-    char buffer[256] = {};
-    return errorText(::strerror_r(error, buffer, sizeof buffer), buffer);
-}
-
-std::string failureText(const std::string& step, int error) { return step + " failed. " + systemErrorText(error); }
 
 }  // namespace
 
@@ -44,10 +27,10 @@ struct OSCUDPListener::Receiver {
 
 OSCUDPListener::SocketCalls OSCUDPListener::SocketCalls::system() {
     SocketCalls calls;
-    calls.fcntl = [](int descriptor, int command, int argument) { return ::fcntl(descriptor, command, argument); };
-    calls.recvfrom = [](int descriptor, void* buffer, std::size_t size, int flags, sockaddr* sender,
-                        socklen_t* senderLength) {
-        return ::recvfrom(descriptor, buffer, size, flags, sender, senderLength);
+    calls.setNonBlocking = native_socket::setNonBlocking;
+    calls.setNotInherited = native_socket::setNotInherited;
+    calls.receiveFrom = [](int descriptor, void* buffer, std::size_t size, sockaddr* sender, socklen_t* senderLength) {
+        return native_socket::receiveFrom(descriptor, buffer, size, sender, senderLength);
     };
     return calls;
 }
@@ -123,16 +106,17 @@ void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& 
         return;
     }
 
-    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const int descriptor = native_socket::open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (descriptor < 0) {
-        const int error = errno;
+        const int error = native_socket::lastError();
         self->report(request.onState, State::failed(failureText("Opening the UDP socket", error)));
         return;
     }
-    if (self->calls_.fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0 ||
-        self->calls_.fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(descriptor);
+    // Exclusive use of the port: no other program may receive the mixer's datagrams.
+    if (!self->calls_.setNonBlocking(descriptor) || !self->calls_.setNotInherited(descriptor) ||
+        !native_socket::claimPortExclusively(descriptor)) {
+        const int error = native_socket::lastError();
+        native_socket::close(descriptor);
         self->report(request.onState, State::failed(failureText("Configuring the UDP socket", error)));
         return;
     }
@@ -141,8 +125,8 @@ void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& 
     local.sin_port = htons(request.port);
     local.sin_addr.s_addr = bindAddress(*host);
     if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        const int error = errno;
-        ::close(descriptor);
+        const int error = native_socket::lastError();
+        native_socket::close(descriptor);
         self->report(request.onState,
                      State::failed(failureText("Binding UDP port " + std::to_string(request.port), error)));
         return;
@@ -165,12 +149,12 @@ void OSCUDPListener::readAvailable(const std::weak_ptr<OSCUDPListener>& weak) {
 
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
-        const ssize_t received = self->calls_.recvfrom(receiver.source->handle(), self->buffer_.get(), bufferSize, 0,
+        const long received = self->calls_.receiveFrom(receiver.source->handle(), self->buffer_.get(), bufferSize,
                                                        reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (received < 0) {
-            const int error = errno;
-            if (error == EINTR) continue;
-            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            const int error = native_socket::lastError();
+            if (native_socket::interrupted(error)) continue;
+            if (native_socket::wouldBlock(error)) return;
             receiver.source->cancel();
             self->report(receiver.onState, State::failed(failureText("Reading a UDP datagram", error)));
             return;
@@ -184,7 +168,7 @@ void OSCUDPListener::readAvailable(const std::weak_ptr<OSCUDPListener>& weak) {
 
 void OSCUDPListener::receiverCancelled(const std::weak_ptr<OSCUDPListener>& weak, int descriptor) {
     // Close first, so a restart on the same port binds only after the old socket is gone.
-    ::close(descriptor);
+    native_socket::close(descriptor);
     auto self = weak.lock();
     if (!self) return;
     if (self->receiver_ && self->receiver_->source->handle() == descriptor) self->receiver_.reset();
@@ -207,8 +191,8 @@ void OSCUDPListener::sendSnapshotRequest(const std::string& address, const socka
     const auto bytes = OSCPacket::encode(OSCFaderRequest::message(address));
     if (!bytes) return;
     // A failed send is neither retried nor reported; the request schedule retries.
-    [[maybe_unused]] const auto sent = ::sendto(descriptor, bytes->data(), bytes->size(), 0,
-                                                reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    native_socket::sendTo(descriptor, bytes->data(), bytes->size(), reinterpret_cast<const sockaddr*>(&destination),
+                          sizeof destination);
 }
 
 void OSCUDPListener::performOnQueue(std::function<void()> work) { queue_->async(std::move(work)); }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +9,7 @@
 #include <string_view>
 
 #include "core/osc/connection_preferences.hpp"
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell {
 
@@ -78,16 +75,16 @@ public:
         StateHandler onState;
     };
 
-    // The two calls on the open socket that a healthy system never fails on
-    // demand, so that a test can make them fail: setting the descriptor's
-    // flags (fcntl with F_SETFL or F_SETFD and an integer argument) and
-    // reading a datagram. Both answer like the system calls, with errno set
-    // on failure. Called on the listener's queue only.
+    // The calls on the open socket that a healthy system never fails on
+    // demand, so that a test can make them fail: making it non-blocking,
+    // keeping child processes from inheriting it, and reading a datagram.
+    // They answer like the system's calls: false or -1 on failure, with the
+    // error in native_socket::lastError(). Called on the listener's queue only.
     struct SocketCalls {
-        std::function<int(int descriptor, int command, int argument)> fcntl;
-        std::function<ssize_t(int descriptor, void* buffer, std::size_t size, int flags, sockaddr* sender,
-                              socklen_t* senderLength)>
-            recvfrom;
+        std::function<bool(int descriptor)> setNonBlocking;
+        std::function<bool(int descriptor)> setNotInherited;
+        std::function<long(int descriptor, void* buffer, std::size_t size, sockaddr* sender, socklen_t* senderLength)>
+            receiveFrom;
 
         // The system's own calls.
         static SocketCalls system();

@@ -11,7 +11,7 @@ DescriptorWatchers::Id DescriptorWatchers::add(int fd, short events, std::functi
 void DescriptorWatchers::remove(Id id) { watchers_.erase(id); }
 
 void DescriptorWatchers::appendPollSet(std::vector<pollfd>& set) const {
-    for (const auto& [id, watcher] : watchers_) set.push_back(pollfd{watcher.fd, watcher.events, 0});
+    for (const auto& [id, watcher] : watchers_) set.push_back(native_socket::pollEntry(watcher.fd, watcher.events));
 }
 
 void DescriptorWatchers::dispatch(const std::vector<pollfd>& set, std::size_t offset) {

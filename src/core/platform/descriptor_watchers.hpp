@@ -1,6 +1,6 @@
 #pragma once
 
-#include <poll.h>
+#include "core/platform/native_socket.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,13 +1,9 @@
 #include "core/platform/ipv4_host_text.hpp"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/socket.h>
-
-#include <cstring>
 #include <string>
 
+#include "core/platform/interface_addresses.hpp"
+#include "core/platform/native_socket.hpp"
 #include "core/platform/utf8_text.hpp"
 
 namespace peakwell::ipv4_host_text {
@@ -15,24 +11,6 @@ namespace {
 
 std::uint8_t firstOctet(std::uint32_t networkOrderAddress) {
     return static_cast<std::uint8_t>(ntohl(networkOrderAddress) >> 24);
-}
-
-// Whether some local interface broadcasts to `address`. When the interfaces
-// cannot be listed, nothing counts as a broadcast address.
-bool isInterfaceBroadcastAddress(std::uint32_t address) {
-    ifaddrs* interfaces = nullptr;
-    if (::getifaddrs(&interfaces) != 0) return false;
-    bool found = false;
-    for (const ifaddrs* entry = interfaces; entry != nullptr && !found; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_BROADCAST) == 0) continue;
-        const sockaddr* broadcast = entry->ifa_broadaddr;
-        if (broadcast == nullptr || broadcast->sa_family != AF_INET) continue;
-        sockaddr_in ipv4;
-        std::memcpy(&ipv4, broadcast, sizeof ipv4);
-        found = ipv4.sin_addr.s_addr == address;
-    }
-    ::freeifaddrs(interfaces);
-    return found;
 }
 
 }  // namespace
@@ -45,7 +23,7 @@ std::optional<std::uint32_t> address(std::string_view host) {
     if (::inet_pton(AF_INET, terminated.c_str(), &parsed) != 1) return std::nullopt;
     const std::uint8_t first = firstOctet(parsed.s_addr);
     if (first == 0 || first >= 224) return std::nullopt;
-    if (isInterfaceBroadcastAddress(parsed.s_addr)) return std::nullopt;
+    if (interface_addresses::isBroadcastAddress(parsed.s_addr)) return std::nullopt;
     return parsed.s_addr;
 }
 

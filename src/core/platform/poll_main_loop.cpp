@@ -1,6 +1,6 @@
 #include "core/platform/poll_main_loop.hpp"
 
-#include <poll.h>
+#include "core/platform/native_socket.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -83,9 +83,9 @@ bool PollMainLoop::turn(double until) {
     const int timeoutMs = static_cast<int>(std::min(std::ceil(wait * 1000.0), 3'600'000.0));
 
     std::vector<pollfd> set;
-    set.push_back(pollfd{state->wake.readEnd(), POLLIN, 0});
+    set.push_back(native_socket::pollEntry(state->wake.readEnd(), POLLIN));
     state->descriptors.appendPollSet(set);
-    const int ready = ::poll(set.data(), set.size(), timeoutMs);
+    const int ready = native_socket::poll(set.data(), set.size(), timeoutMs);
     if (ready > 0) {
         if (set[0].revents != 0) state->wake.drain();
         state->descriptors.dispatch(set, 1);

@@ -1,6 +1,6 @@
 #include "core/platform/serial_queue.hpp"
 
-#include <poll.h>
+#include "core/platform/native_socket.hpp"
 #include <pthread.h>
 
 #include <atomic>
@@ -87,9 +87,9 @@ struct SerialQueue::State {
             }
 
             set.clear();
-            set.push_back(pollfd{state->wake.readEnd(), POLLIN, 0});
-            for (const auto& source : watched) set.push_back(pollfd{source->descriptor, POLLIN, 0});
-            const int ready = ::poll(set.data(), set.size(), moreTasks ? 0 : -1);
+            set.push_back(native_socket::pollEntry(state->wake.readEnd(), POLLIN));
+            for (const auto& source : watched) set.push_back(native_socket::pollEntry(source->descriptor, POLLIN));
+            const int ready = native_socket::poll(set.data(), set.size(), moreTasks ? 0 : -1);
             if (ready <= 0) continue;
             if (set[0].revents != 0) state->wake.drain();
             for (std::size_t i = 1; i < set.size(); ++i) {

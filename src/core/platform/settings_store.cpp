@@ -40,8 +40,8 @@ SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 std::filesystem::path SettingsStore::standardLocation() {
-    const std::filesystem::path base = userConfigFolder().value_or(std::filesystem::temp_directory_path());
-    return base / "peakwell" / "defaults.json";
+    const auto folder = programSettingsFolder().value_or(std::filesystem::temp_directory_path() / "peakwell");
+    return folder / "defaults.json";
 }
 
 void SettingsStore::store(const std::string& key, const SettingsValue& value) {

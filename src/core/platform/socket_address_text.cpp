@@ -1,8 +1,5 @@
 #include "core/platform/socket_address_text.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 namespace peakwell {
 
 std::string socketAddressText(const sockaddr_storage& address) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sys/socket.h>
+#include "core/platform/native_socket.hpp"
 
 #include <string>
 

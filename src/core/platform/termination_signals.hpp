@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
@@ -12,6 +13,10 @@ namespace peakwell {
 // the calling thread and read from a signal descriptor; block them before
 // any other thread starts (threads inherit the mask), that is first thing
 // in main(). Child processes should unblock them again (unblockInChild).
+//
+// On Windows the console's Ctrl+C and Ctrl+Break come as SIGINT, and its
+// closing (and the session's end) as SIGTERM; block() and unblockInChild()
+// have nothing to do there.
 class TerminationSignals {
 public:
     // Blocks SIGTERM and SIGINT in the calling thread.
@@ -25,12 +30,14 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // False when the system refused a signal descriptor.
-    bool active() const { return descriptor_ >= 0; }
+    // False when the system refused to deliver them.
+    bool active() const { return state_ != nullptr; }
+
+    // What the system's side keeps (its own per system).
+    struct State;
 
 private:
-    int descriptor_ = -1;
-    Cancellable watch_;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace peakwell

@@ -10,7 +10,13 @@ namespace peakwell {
 // ignored), else ~/.config; nothing when neither names an absolute folder.
 std::optional<std::filesystem::path> userConfigFolder(const char* xdgConfigHome, const char* home);
 
-// The same for this process's environment.
+// The folder of the user's configuration files on this system: the above
+// for this process's environment; on Windows the user's roaming application
+// data folder (%APPDATA%, asked of the shell, not of the environment).
 std::optional<std::filesystem::path> userConfigFolder();
+
+// The program's own folder in it: "peakwell" (on Windows "Peakwell", the
+// way programs name theirs there).
+std::optional<std::filesystem::path> programSettingsFolder();
 
 }  // namespace peakwell

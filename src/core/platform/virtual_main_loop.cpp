@@ -1,6 +1,6 @@
 #include "core/platform/virtual_main_loop.hpp"
 
-#include <poll.h>
+#include "core/platform/native_socket.hpp"
 
 #include "core/platform/descriptor_watchers.hpp"
 
@@ -69,7 +69,7 @@ void VirtualMainLoop::pollDescriptors() {
     if (state_->descriptors.empty()) return;
     std::vector<pollfd> set;
     state_->descriptors.appendPollSet(set);
-    if (::poll(set.data(), set.size(), 0) > 0) state_->descriptors.dispatch(set, 0);
+    if (!set.empty() && native_socket::poll(set.data(), set.size(), 0) > 0) state_->descriptors.dispatch(set, 0);
 }
 
 void VirtualMainLoop::advance(double seconds) {

@@ -1,10 +1,10 @@
 #include "core/osc/osc_fader_request.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/platform/native_socket.hpp"
 #include "core/osc/global_osc_meters.hpp"
 #include "core/osc/osc_packet.hpp"
 #include "intake_test_datagrams.hpp"

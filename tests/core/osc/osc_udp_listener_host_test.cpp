@@ -1,12 +1,12 @@
 // Default host, bind address and request destination of the UDP listener:
 // pure decisions, no socket is opened and no packet is sent.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "core/platform/native_socket.hpp"
 #include "core/osc/osc_udp_listener.hpp"
 #include "support/ipv4_test_address.hpp"
 

@@ -1,9 +1,8 @@
 #include "core/platform/socket_address_text.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <gtest/gtest.h>
+
+#include "core/platform/native_socket.hpp"
 
 namespace peakwell {
 namespace {

@@ -1,13 +1,9 @@
 // A sharing host for the DNS-SD tests: runs a MobileMeterHost with sharing
-// switched on, advertised through Avahi (unless --no-advertise is given),
+// switched on, advertised through DNS-SD (unless --no-advertise is given),
 // serving a fixed frame. Prints on standard output
 // "port N" whenever it listens on a new port, and "advertised NAME" or
 // "not-advertised REASON" whenever its advertisement changes; stops on
-// SIGTERM or SIGINT.
-
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+// SIGTERM or SIGINT (on Windows: Ctrl+C or the console closing).
 
 #include <cstdio>
 #include <cstring>
@@ -19,18 +15,13 @@
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
+#include "core/platform/termination_signals.hpp"
 
 using namespace peakwell;
 
 int main(int argc, char** argv) {
     const bool advertise = !(argc > 1 && std::strcmp(argv[1], "--no-advertise") == 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    ::signal(SIGPIPE, SIG_IGN);
+    TerminationSignals::block();
 
     PollMainLoop loop;
     SettingsStore settings;  // in memory
@@ -68,7 +59,7 @@ int main(int argc, char** argv) {
         }
         shownPort = port;
     });
-    auto watchSignals = loop.watchReadable(signalFd, [&] { loop.stop(); });
+    const TerminationSignals signals(loop, [&](int) { loop.stop(); });
     loop.run();
     host->stop();
     return 0;

@@ -343,29 +343,33 @@ TEST_F(OSCUDPListenerTest, QueueIsLabelledWithTheApplicationIdentifier) {
 // Failures the system does not produce on demand, injected through the
 // listener's socket calls: each one fails once with the given errno.
 struct InjectedFailures {
-    std::atomic<int> setFlags{0};            // F_SETFL
-    std::atomic<int> setDescriptorFlags{0};  // F_SETFD
+    std::atomic<int> nonBlocking{0};
+    std::atomic<int> notInherited{0};
     std::atomic<int> reads{0};
     int error = 0;
+
+    // Whether a pending failure of `count` is taken now.
+    bool take(std::atomic<int>& count) const {
+        if (count.load() > 0 && count.fetch_sub(1) > 0) {
+            native_socket::setLastError(error);
+            return true;
+        }
+        return false;
+    }
 
     OSCUDPListener::SocketCalls calls(const std::shared_ptr<InjectedFailures>& self) {
         auto system = OSCUDPListener::SocketCalls::system();
         OSCUDPListener::SocketCalls injected;
-        injected.fcntl = [self, fcntl = system.fcntl](int descriptor, int command, int argument) {
-            auto& pending = command == F_SETFL ? self->setFlags : self->setDescriptorFlags;
-            if (pending.load() > 0 && pending.fetch_sub(1) > 0) {
-                errno = self->error;
-                return -1;
-            }
-            return fcntl(descriptor, command, argument);
+        injected.setNonBlocking = [self, call = system.setNonBlocking](int descriptor) {
+            return !self->take(self->nonBlocking) && call(descriptor);
         };
-        injected.recvfrom = [self, recvfrom = system.recvfrom](int descriptor, void* buffer, std::size_t size,
-                                                               int flags, sockaddr* sender, socklen_t* length) {
-            if (self->reads.load() > 0 && self->reads.fetch_sub(1) > 0) {
-                errno = self->error;
-                return ssize_t{-1};
-            }
-            return recvfrom(descriptor, buffer, size, flags, sender, length);
+        injected.setNotInherited = [self, call = system.setNotInherited](int descriptor) {
+            return !self->take(self->notInherited) && call(descriptor);
+        };
+        injected.receiveFrom = [self, call = system.receiveFrom](int descriptor, void* buffer, std::size_t size,
+                                                                 sockaddr* sender, socklen_t* length) {
+            if (self->take(self->reads)) return -1L;
+            return call(descriptor, buffer, size, sender, length);
         };
         return injected;
     }
@@ -374,14 +378,14 @@ struct InjectedFailures {
 TEST(OSCUDPListenerFailureTest, ConfiguringFailuresReportTheirTextAndCloseTheSocket) {
     struct Case {
         const char* name;
-        bool failSetFlags;
+        bool failNonBlocking;
         int error;
     };
-    for (const Case& c : {Case{"F_SETFL", true, EBADF}, Case{"F_SETFD", false, EINVAL}}) {
+    for (const Case& c : {Case{"non-blocking", true, EBADF}, Case{"not inherited", false, EINVAL}}) {
         SCOPED_TRACE(c.name);
         auto failures = std::make_shared<InjectedFailures>();
         failures->error = c.error;
-        (c.failSetFlags ? failures->setFlags : failures->setDescriptorFlags) = 1;
+        (c.failNonBlocking ? failures->nonBlocking : failures->notInherited) = 1;
         auto listener = OSCUDPListener::create(OSCUDPListener::defaultApplicationIdentifier, failures->calls(failures));
         auto recorder = std::make_shared<Recorder>();
         const std::uint16_t port = testing::freeUdpPort();

@@ -17,6 +17,16 @@ sigset_t terminationSet() {
 
 }  // namespace
 
+struct TerminationSignals::State {
+    int descriptor = -1;
+    Cancellable watch;
+
+    ~State() {
+        watch.cancel();
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
 void TerminationSignals::block() {
     const sigset_t set = terminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -29,10 +39,11 @@ void TerminationSignals::unblockInChild() {
 
 TerminationSignals::TerminationSignals(MainLoop& loop, std::function<void(int)> received) {
     const sigset_t set = terminationSet();
-    descriptor_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (descriptor_ < 0) return;
-    const int fd = descriptor_;
-    watch_ = loop.watchReadable(fd, [fd, received = std::move(received)] {
+    const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) return;
+    state_ = std::make_shared<State>();
+    state_->descriptor = fd;
+    state_->watch = loop.watchReadable(fd, [fd, received = std::move(received)] {
         signalfd_siginfo info{};
         while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             received(static_cast<int>(info.ssi_signo));
@@ -40,9 +51,6 @@ TerminationSignals::TerminationSignals(MainLoop& loop, std::function<void(int)> 
     });
 }
 
-TerminationSignals::~TerminationSignals() {
-    watch_.cancel();
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
+TerminationSignals::~TerminationSignals() = default;
 
 }  // namespace peakwell

@@ -1,0 +1,104 @@
+# The tests of the Windows build, run under Wine by CTest (the toolchain's
+# emulator). Each test program runs whole, as one CTest test: Wine starts a
+# program in about a second, too slow to start one per test case.
+#
+# Wine keeps a prefix (its C: drive and registry) of its own under the build
+# folder, made once by the first test and shared by the rest. The first test
+# also starts the prefix's wine server and Wine's own background services for
+# the whole run (each program would otherwise wait for them, and services
+# started by a test would keep its output open), and the last test stops them.
+
+set(PEAKWELL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(wine_environment "WINEPREFIX=${PEAKWELL_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+
+add_test(NAME windows.wine_prefix
+  COMMAND bash -c "{ [ -f '${PEAKWELL_WINE_PREFIX}/system.reg' ] || wineboot -i; } && { wineserver -p >/dev/null 2>&1 </dev/null; true; } && wine cmd.exe /c exit >/dev/null 2>&1 </dev/null")
+add_test(NAME windows.wine_server_stop COMMAND wineserver -k)
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
+set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
+
+# Sources that test what only Linux has, left out of the Windows programs:
+set(PEAKWELL_LINUX_ONLY_TESTS
+  # the XDG autostart entry and its desktop-entry text
+  core/platform/autostart_entry_test.cpp
+  # the interfaces' broadcast addresses read with getifaddrs()
+  core/platform/ipv4_host_text_test.cpp
+  # the main loop over pipes and the ordering of descriptor numbers
+  core/platform/main_loop_test.cpp
+  # child processes started with posix_spawn and killed with signals
+  core/platform/settings_store_test.cpp
+  core/platform/settings_store_writers_test.cpp
+)
+# Folders whose subject Windows does not build yet (the page's server and the
+# application's wiring) or that need Linux's services (Avahi, /proc, fork).
+set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/web core/shell integration/dns_sd integration/mobile_host
+  integration/osc_listener integration/osc_pipeline)
+
+# Test cases Wine cannot run although Windows can: Wine has no icu.dll, so
+# texts are cut between scalars there, not between grapheme clusters.
+set(PEAKWELL_NOT_UNDER_WINE OSCPacketCaptureRulesTest.TextsAreCutByWhatAReaderSeesAsOneCharacter
+  OSCPacketCaptureRulesTest.ACutNeverFallsInsideACharacter)
+list(JOIN PEAKWELL_NOT_UNDER_WINE ":" not_under_wine)
+
+# The build's folders as the test programs see them under Wine: the Linux
+# file system is its drive Z:.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY_SAVED ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(PROJECT_SOURCE_DIR_SAVED ${PROJECT_SOURCE_DIR})
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY Z:${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(PROJECT_SOURCE_DIR Z:${PROJECT_SOURCE_DIR})
+configure_file(support/build_folders.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp @ONLY)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY_SAVED})
+set(PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR_SAVED})
+
+add_library(peakwell_test_support STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_folder.cpp ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp)
+target_include_directories(peakwell_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock)
+
+function(peakwell_add_windows_test_program target)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE peakwell_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+  add_test(NAME ${target} COMMAND ${target} --gtest_filter=-${not_under_wine})
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
+endfunction()
+
+foreach(kind core integration)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/*)
+  foreach(dir ${dirs})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_filename_component(area ${dir} NAME)
+    if("${kind}/${area}" IN_LIST PEAKWELL_LINUX_ONLY_TEST_FOLDERS)
+      continue()
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(left_out ${PEAKWELL_LINUX_ONLY_TESTS})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${left_out})
+    endforeach()
+    if(NOT sources)
+      continue()
+    endif()
+    set(target ${kind}_${area}_tests)
+    peakwell_add_windows_test_program(${target} ${sources})
+    if(kind STREQUAL "core")
+      target_link_libraries(${target} PRIVATE peakwell_${area})
+    else()
+      target_link_libraries(${target} PRIVATE peakwell_core)
+    endif()
+  endforeach()
+endforeach()
+
+# Across systems: the Windows programs under Wine with the Linux build's own
+# programs (from the release build beside this one, PEAKWELL_LINUX_BIN_DIR to
+# name another), over loopback both ways: the stand-in mixer to the intake,
+# and a sharing host to the terminal companion.
+add_executable(osc-intake-probe ${CMAKE_CURRENT_SOURCE_DIR}/tools/osc_intake_probe/main.cpp)
+target_link_libraries(osc-intake-probe PRIVATE peakwell_osc)
+add_executable(peakwell_dns_sd_test_host ${CMAKE_CURRENT_SOURCE_DIR}/integration/dns_sd/test_host.cpp)
+target_link_libraries(peakwell_dns_sd_test_host PRIVATE peakwell_mobile)
+set(PEAKWELL_LINUX_BIN_DIR ${PROJECT_SOURCE_DIR}/build/release/bin CACHE PATH "The Linux build's programs")
+add_test(NAME windows.wine_and_linux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_and_linux_test.sh)
+set_tests_properties(windows.wine_and_linux PROPERTIES
+  FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "${wine_environment};PEAKWELL_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};PEAKWELL_LINUX_BIN_DIR=${PEAKWELL_LINUX_BIN_DIR}")
