@@ -31,8 +31,10 @@ set(PEAKWELL_LINUX_ONLY_TESTS
 )
 # Folders whose subject Windows does not build yet (the page's server and the
 # application's wiring) or that need Linux's services (Avahi, /proc, fork).
-set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/web core/shell integration/dns_sd integration/mobile_host
-  integration/osc_listener integration/osc_pipeline)
+# The dns_sd.h code against its fake service runs in the builds that link
+# dns_sd.h (the ThreadSanitizer build), where its own folder registers it.
+set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/web core/shell core/mobile_dns_sd integration/dns_sd
+  integration/mobile_host integration/osc_listener integration/osc_pipeline)
 
 # Test cases Wine cannot run although Windows can: Wine has no icu.dll, so
 # texts are cut between scalars there, not between grapheme clusters.
