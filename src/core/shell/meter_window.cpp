@@ -64,7 +64,7 @@ void MeterWindow::setSizeLimits(const SizeLimits& limits) {
     const Size current = reportedSize_ ? *reportedSize_ : surface_.frame().size();
     const Size clamped{std::clamp(current.width, newMinimum.width, std::max(newMinimum.width, newMaximum.width)),
                        std::clamp(current.height, newMinimum.height, std::max(newMinimum.height, newMaximum.height))};
-    if (clamped != current) requestedSizes_.push_back(clamped);
+    if (clamped != current) expectSize(clamped);
     surface_.setMaximumSize(newMaximum);
     surface_.setMinimumSize(newMinimum);
 }
@@ -171,19 +171,24 @@ void MeterWindow::togglePanelSize() {
 }
 
 void MeterWindow::setFrame(const Rect& frame, bool display) {
-    if (frame.size() != surface_.frame().size()) {
-        requestedSizes_.push_back(frame.size());
-        if (requestedSizes_.size() > requestedSizesKept) requestedSizes_.pop_front();
-    }
+    if (frame.size() != surface_.frame().size()) expectSize(frame.size());
     surface_.setFrame(frame, display);
+}
+
+void MeterWindow::expectSize(Size size) {
+    requestedSizes_.push_back(size);
+    // A request whose report never came (the window was hidden, or the
+    // window system kept its own size) must not wait for ever.
+    if (requestedSizes_.size() > requestedSizesKept) requestedSizes_.pop_front();
 }
 
 bool MeterWindow::adoptWindowSystemResize() {
     const Rect frame = surface_.frame();
     const std::optional<Size> before = reportedSize_;
     reportedSize_ = frame.size();
-    // The first report only tells where the window starts.
-    if (!before || *before == frame.size()) return false;
+    // The toolkit reports only changes, the first one included: a report
+    // of the size already known is no resize at all.
+    if (before && *before == frame.size()) return false;
     // The window's own gestures record the user's frame when they end.
     if (windowDrag_) return false;
     const auto requested = std::find(requestedSizes_.begin(), requestedSizes_.end(), frame.size());
@@ -290,6 +295,15 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
     using Type = WindowEvent::Type;
     const Type type = event.type;
 
+    // Any other key pressed while a shortcut waits for its release cancels
+    // it, a modifier alone (Shift, Alt) included; only its own letter
+    // repeating and its own Ctrl do not.
+    if ((type == Type::keyDown || type == Type::contextMenuKey) && !pendingShortcut_.empty()) {
+        const bool ownKey = event.modifierKey == WindowEvent::command ||
+                            lowercased(event.charactersIgnoringModifiers) == pendingShortcut_;
+        if (!ownKey) dropPendingShortcut();
+    }
+
     // The context-menu gesture comes first, so it never reaches the drag logic.
     if (type == Type::rightMouseUp || (type == Type::leftMouseUp && event.controlHeld())) {
         if (!showViewerContextMenu) return EventRoute::passOn;
@@ -352,10 +366,7 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         return EventRoute::handled;
     }
 
-    // Another key pressed meanwhile cancels a shortcut; a modifier, or its
-    // own key repeating, does not.
     const std::string key = lowercased(event.charactersIgnoringModifiers);
-    if (type == Type::keyDown && !key.empty() && key != pendingShortcut_) pendingShortcut_.clear();
     if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command &&
         (key == "q" || key == "w")) {
         pendingShortcut_ = key;
@@ -396,6 +407,15 @@ void MeterWindow::didResize() {
 
 void MeterWindow::didChangeScreen() {
     if (delegate) delegate->windowDidChangeScreen();
+}
+
+void MeterWindow::didLoseFocus() { dropPendingShortcut(); }
+
+void MeterWindow::didHide() { dropPendingShortcut(); }
+
+void MeterWindow::dropPendingShortcut() {
+    pendingShortcut_.clear();
+    shortcutKeyUp_ = false;
 }
 
 }  // namespace peakwell

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -30,9 +31,9 @@ std::string charactersIgnoringModifiers(const QKeyEvent& event) {
     return event.text().toLower().toStdString();
 }
 
-// The modifier a key is, if it is one: the modifiers a release reports
-// still include the key being let go.
-Qt::KeyboardModifiers releasedModifier(int key) {
+// The modifier a key is, if it is one (the modifiers a release reports
+// still include the key being let go).
+Qt::KeyboardModifiers modifierOfKey(int key) {
     switch (key) {
         case Qt::Key_Control: return Qt::ControlModifier;
         case Qt::Key_Shift: return Qt::ShiftModifier;
@@ -108,14 +109,16 @@ std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, c
             result.type = menuKey ? WindowEvent::Type::contextMenuKey : WindowEvent::Type::keyDown;
             result.modifierFlags = modifierFlags(key.modifiers());
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            result.modifierKey = modifierFlags(modifierOfKey(key.key()));
             return result;
         }
         case QEvent::KeyRelease: {
             const auto& key = static_cast<const QKeyEvent&>(event);
             if (key.isAutoRepeat()) return std::nullopt;
             result.type = WindowEvent::Type::keyUp;
-            result.modifierFlags = modifierFlags(key.modifiers() & ~releasedModifier(key.key()));
+            result.modifierFlags = modifierFlags(key.modifiers() & ~modifierOfKey(key.key()));
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            result.modifierKey = modifierFlags(modifierOfKey(key.key()));
             return result;
         }
         default: return std::nullopt;
@@ -187,6 +190,16 @@ void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void MeterWindowWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && rules_) rules_->didLoseFocus();
+}
+
+void MeterWindowWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (rules_) rules_->didHide();
 }
 
 void MeterWindowWidget::reportFrame() {

@@ -226,6 +226,43 @@ TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
     EXPECT_EQ(window.willResize({5000, 5000}), window.panelSizeLimits()->clamp({5000, 5000}));
 }
 
+// The toolkit reports nothing while the window is hidden and only records
+// the frame it is first shown with; the first size change after that is
+// the window system's (a keyboard resize, a tiling layout), in the
+// horizontal maximum too, and it stays.
+TEST_F(ApplicationDelegateTest, TheFirstResizeAfterTheStartIsTheUsersFrame) {
+    for (const bool horizontalMaximum : {false, true}) {
+        SCOPED_TRACE(horizontalMaximum ? "in the horizontal maximum" : "in the user's frame");
+        SettingsStore store;
+        store.setObject("meterWindowFrame", "{{300, 300}, {360, 230}}");
+        store.setObject(MeterWindow::configuredFrameKey, "{{300, 300}, {360, 230}}");
+        store.setBool(MeterWindow::horizontalMaximumKey, horizontalMaximum);
+        FakeWindowSurface shown;
+        shown.currentFrame = {0, 0, 360, 230};
+        shown.windowScreen = screen;
+        shown.primaryScreen = screen;
+        shown.allScreens = {screen};
+        FakeHost shownHost{shown};
+        MeterWindow started{shown, store};
+        auto owner = ApplicationDelegate::create(loop, store, widths, services());
+        owner->launch(started, shownHost);
+        const Rect atStart = shown.frame();
+        if (horizontalMaximum) ASSERT_EQ(atStart.size(), started.panelSizeLimits()->horizontalMaximum());
+
+        shown.reportsTo = &started;
+        const Size smaller = started.panelSizeLimits()->clamp({atStart.width - 40, atStart.height - 20});
+        ASSERT_NE(smaller, atStart.size());
+        const Rect resized{atStart.x + 10, atStart.maxY() - smaller.height, smaller.width, smaller.height};
+        shown.currentFrame = resized;
+        started.didResize();
+
+        EXPECT_EQ(shown.frame(), resized);
+        EXPECT_EQ(store.stringForKey(MeterWindow::configuredFrameKey), rectText(resized));
+        EXPECT_FALSE(store.boolForKey(MeterWindow::horizontalMaximumKey));
+        EXPECT_EQ(store.stringForKey("meterWindowFrame"), rectText(resized));
+    }
+}
+
 TEST_F(ApplicationDelegateTest, TerminatingSavesTheFrameAndTheStatusFallsBackWhenTheDelegateIsGone) {
     launch();
     surface.currentFrame.x = 77;
