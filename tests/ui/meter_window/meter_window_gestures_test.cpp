@@ -271,17 +271,20 @@ TEST_F(MeterWindowBesideATray, AShortcutWhoseCtrlIsLetGoElsewhereLeavesNothingBe
     const auto& desktop = session_->desktop();
     const auto tray = desktop.visibleWindowsOfClass("^trayer$");
     ASSERT_FALSE(tray.empty());
-    for (const char* letter : {"q", "w"}) {
-        SCOPED_TRACE(letter);
+    struct Case {
+        const char* letter;
+        const char* later;  // the key tapped back in the meter window
+    };
+    for (const Case& c : {Case{"q", "Shift_L"}, Case{"w", "w"}}) {
+        SCOPED_TRACE(c.letter);
         ASSERT_TRUE(desktop.focus(*session_->window()));
         ASSERT_TRUE(desktop.pressKey("Control_L"));
-        ASSERT_TRUE(desktop.pressKey(letter));
-        ASSERT_TRUE(desktop.releaseKey(letter));
+        ASSERT_TRUE(desktop.pressKey(c.letter));
+        ASSERT_TRUE(desktop.releaseKey(c.letter));
         ASSERT_TRUE(desktop.focus(tray.front()));
         ASSERT_TRUE(desktop.releaseKey("Control_L"));
         ASSERT_TRUE(desktop.focus(*session_->window()));
-        ASSERT_TRUE(desktop.key("Shift_L"));
-        ASSERT_TRUE(desktop.key("w"));
+        ASSERT_TRUE(desktop.key(c.later));
         EXPECT_FALSE(session_->program().wait(std::chrono::seconds(1))) << "the program quit";
         EXPECT_FALSE(waitUntil([&] { return !session_->window(); }, std::chrono::seconds(1))) << "the window hid";
         ASSERT_TRUE(session_->window());
@@ -323,16 +326,20 @@ TEST_P(MeterWindowFirstResize, IsTheUsersFrame) {
     ASSERT_FALSE(close(resized, start_));
     ASSERT_TRUE(session_->desktop().resize(*session_->window(), resized.width, resized.height));
 
+    // The two keys are written one after the other.
     std::optional<Rect> configured;
+    bool modeOn = true;
     waitUntil(
         [&] {
-            configured = parseRect(session_->savedSettings().stringForKey("meterWindowConfiguredFrame").value_or(""));
-            return configured && configured->size() == wanted;
+            const SettingsStore saved = session_->savedSettings();
+            configured = parseRect(saved.stringForKey("meterWindowConfiguredFrame").value_or(""));
+            modeOn = saved.boolForKey("meterWindowUsesHorizontalMaximum");
+            return configured && configured->size() == wanted && !modeOn;
         },
         std::chrono::seconds(5));
     ASSERT_TRUE(configured) << "no frame of the user's own saved";
     EXPECT_EQ(configured->size(), wanted) << rectText(*configured);
-    EXPECT_FALSE(session_->savedSettings().boolForKey("meterWindowUsesHorizontalMaximum"));
+    EXPECT_FALSE(modeOn);
     EXPECT_TRUE(reaches(resized));
 }
 
