@@ -198,8 +198,9 @@ bool MeterWindow::adoptWindowSystemResize() {
     }
     // Nobody in this program asked for this size: the user resized the
     // window through the window system, as deliberately as by its edges.
+    // The mode ends before the limits are brought to bear, or they would
+    // snap the window back to the maximum.
     requestedSizes_.clear();
-    defaults_.setObject(configuredFrameKey, rectText(frame));
     defaults_.setBool(horizontalMaximumKey, false);
     return true;
 }
@@ -401,8 +402,11 @@ void MeterWindow::willClose() {
 Size MeterWindow::willResize(Size proposed) { return delegate ? delegate->windowWillResize(proposed) : proposed; }
 
 void MeterWindow::didResize() {
-    adoptWindowSystemResize();
+    const bool usersResize = adoptWindowSystemResize();
     if (delegate) delegate->windowDidResize();
+    // The user's frame is the one the window keeps: inside the limits, which
+    // a window system without a window manager does not hold by itself.
+    if (usersResize) defaults_.setObject(configuredFrameKey, rectText(surface_.frame()));
 }
 
 void MeterWindow::didChangeScreen() {

@@ -118,7 +118,8 @@ public:
     void didHide();
 
 private:
-    // Makes a resize the window system made the user's frame; true when it was one.
+    // Whether a resize is one the window system made on its own (the
+    // user's); such a resize ends the horizontal-maximum mode.
     bool adoptWindowSystemResize();
     // Remembers a size the program asked for, so that its report is not
     // taken for the user's; the oldest beyond `requestedSizesKept` go.

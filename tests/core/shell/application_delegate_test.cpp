@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/connection/connection_settings_controller.hpp"
@@ -230,9 +231,17 @@ TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
 // the frame it is first shown with; the first size change after that is
 // the window system's (a keyboard resize, a tiling layout), in the
 // horizontal maximum too, and it stays.
+// A size beyond the limits (a window system without a window manager does
+// not hold them) is brought inside, and that is the user's frame.
 TEST_F(ApplicationDelegateTest, TheFirstResizeAfterTheStartIsTheUsersFrame) {
-    for (const bool horizontalMaximum : {false, true}) {
-        SCOPED_TRACE(horizontalMaximum ? "in the horizontal maximum" : "in the user's frame");
+    struct Case {
+        bool horizontalMaximum;
+        Size change;  // added to the size at the start
+    };
+    for (const Case c : {Case{false, {-40, -20}}, Case{true, {-40, -20}}, Case{false, {2000, -20}}}) {
+        const bool horizontalMaximum = c.horizontalMaximum;
+        SCOPED_TRACE(std::string(horizontalMaximum ? "in the horizontal maximum" : "in the user's frame") + ", " +
+                     std::to_string(c.change.width));
         SettingsStore store;
         store.setObject("meterWindowFrame", "{{300, 300}, {360, 230}}");
         store.setObject(MeterWindow::configuredFrameKey, "{{300, 300}, {360, 230}}");
@@ -250,10 +259,11 @@ TEST_F(ApplicationDelegateTest, TheFirstResizeAfterTheStartIsTheUsersFrame) {
         if (horizontalMaximum) ASSERT_EQ(atStart.size(), started.panelSizeLimits()->horizontalMaximum());
 
         shown.reportsTo = &started;
-        const Size smaller = started.panelSizeLimits()->clamp({atStart.width - 40, atStart.height - 20});
-        ASSERT_NE(smaller, atStart.size());
-        const Rect resized{atStart.x + 10, atStart.maxY() - smaller.height, smaller.width, smaller.height};
-        shown.currentFrame = resized;
+        const Size asked{atStart.width + c.change.width, atStart.height + c.change.height};
+        const Size kept = started.panelSizeLimits()->clamp(asked);
+        ASSERT_NE(kept, atStart.size());
+        const Rect resized{atStart.x + 10, atStart.maxY() - kept.height, kept.width, kept.height};
+        shown.currentFrame = {resized.x, resized.y, asked.width, kept.height};
         started.didResize();
 
         EXPECT_EQ(shown.frame(), resized);
