@@ -168,6 +168,17 @@ TEST_F(MeterWindowToggleTest, LeavingTheHorizontalMaximumOneConditionAtATime) {
     }
 }
 
+// Without the hook that computes another screen's limits, leaving still
+// works with the limits in force.
+TEST_F(MeterWindowToggleTest, LeavingWithoutTheScreenHookUsesTheLimitsInForce) {
+    window.prepareForScreen = nullptr;
+    enterMode("{{760, 200}, {350, 120}}");
+    surface.currentFrame = {100, 170, 300, 150};
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, (Rect{700, 200, 300, 120}));
+    EXPECT_FALSE(horizontalMaximum());
+}
+
 TEST_F(MeterWindowToggleTest, OnlyALegacySizeKeepsTheTopLeftCornerInsideTheScreen) {
     defaults.setObject(MeterWindow::configuredSizeKey, "{260, 130}");
     defaults.setBool(MeterWindow::horizontalMaximumKey, true);
