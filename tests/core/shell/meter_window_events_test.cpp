@@ -190,6 +190,15 @@ TEST_F(MeterWindowEventsTest, AMoveInHorizontalMaximumModeTakesTheMaximumInsideT
     window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
     EXPECT_EQ(surface.frameCalls, (std::vector<FakeWindowSurface::FrameCall>{{{700, 120, 300, 200}, true}}));
 
+    // The size changed during a move (new limits the toolkit applied): a
+    // move is still no resize of the user's, and the mode stays.
+    surface.currentFrame = {900, 170, 300, 150};
+    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));
+    surface.currentFrame = {900, 170, 280, 140};
+    window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
+    EXPECT_TRUE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
+    EXPECT_EQ(defaults.stringForKey(MeterWindow::configuredFrameKey), "{{100, 200}, {250, 120}}");
+
     // Out of the mode a move changes nothing on release.
     defaults.setBool(MeterWindow::horizontalMaximumKey, false);
     surface.currentFrame = {900, 170, 300, 150};
@@ -313,6 +322,10 @@ TEST_F(MeterWindowEventsTest, AShortcutActsOnlyOnItsOwnKeysAndNothingElseMeanwhi
         {"the focus goes away and back while Q is still down",
          {ctrlDown, down("q", command), focusLost, up("q", command), ctrlUp},
          0,
+         0},
+        {"Q let go, then the other Ctrl pressed as well",
+         {ctrlDown, down("q", command), up("q", command), ctrlDown, ctrlUp},
+         1,
          0},
         {"Shift pressed meanwhile", {ctrlDown, down("q", command), shiftDown, shiftUp, up("q", command), ctrlUp}, 0, 0},
         {"Alt pressed meanwhile",
