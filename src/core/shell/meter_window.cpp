@@ -297,11 +297,13 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
     const Type type = event.type;
 
     // Any other key pressed while a shortcut waits for its release cancels
-    // it, a modifier alone (Shift, Alt) included; only its own letter
-    // repeating and its own Ctrl do not.
+    // it, a modifier alone (Shift, Alt) included; only its own Ctrl and its
+    // own letter repeating while still held do not. A press of the letter
+    // after its release is a new press: Ctrl was let go where this window
+    // did not see it.
     if ((type == Type::keyDown || type == Type::contextMenuKey) && !pendingShortcut_.empty()) {
         const bool ownKey = event.modifierKey == WindowEvent::command ||
-                            lowercased(event.charactersIgnoringModifiers) == pendingShortcut_;
+                            (!shortcutKeyUp_ && lowercased(event.charactersIgnoringModifiers) == pendingShortcut_);
         if (!ownKey) dropPendingShortcut();
     }
 

@@ -57,6 +57,12 @@ MeterWindowWidget::MeterWindowWidget(QWidget* parent)
     surface_.willClose = [this] {
         if (rules_) rules_->willClose();
     };
+    // The keyboard focus as the window system has it: QWidget's own notion
+    // of an active window counts a tool window without a parent as active
+    // whatever has the focus.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (rules_ && focus != windowHandle()) rules_->didLoseFocus();
+    });
 }
 
 MeterWindowWidget::~MeterWindowWidget() = default;
@@ -190,11 +196,6 @@ void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void MeterWindowWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && rules_) rules_->didLoseFocus();
 }
 
 void MeterWindowWidget::hideEvent(QHideEvent* event) {

@@ -47,8 +47,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Losing the keyboard focus and hiding both end a shortcut in progress.
-    void changeEvent(QEvent* event) override;
+    // Hiding ends a shortcut in progress (as losing the focus does).
     void hideEvent(QHideEvent* event) override;
 
 private:

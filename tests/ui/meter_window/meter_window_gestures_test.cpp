@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "core/platform/geometry_text.hpp"
 #include "expected_panel.hpp"
@@ -275,13 +277,18 @@ TEST_F(MeterWindowBesideATray, AShortcutWhoseCtrlIsLetGoElsewhereLeavesNothingBe
         const char* letter;
         const char* later;  // the key tapped back in the meter window
     };
-    for (const Case& c : {Case{"q", "Shift_L"}, Case{"w", "w"}}) {
-        SCOPED_TRACE(c.letter);
+    // A Ctrl tap is the shortcut's own key: only the focus change drops
+    // the shortcut before it.
+    for (const Case& c : {Case{"q", "Shift_L"}, Case{"w", "w"}, Case{"q", "Control_L"}}) {
+        SCOPED_TRACE(std::string(c.letter) + ", then " + c.later);
         ASSERT_TRUE(desktop.focus(*session_->window()));
         ASSERT_TRUE(desktop.pressKey("Control_L"));
         ASSERT_TRUE(desktop.pressKey(c.letter));
         ASSERT_TRUE(desktop.releaseKey(c.letter));
         ASSERT_TRUE(desktop.focus(tray.front()));
+        // The toolkit tells a focus change from a passing one after a
+        // moment; a user's visit to another window lasts longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(desktop.releaseKey("Control_L"));
         ASSERT_TRUE(desktop.focus(*session_->window()));
         ASSERT_TRUE(desktop.key(c.later));
