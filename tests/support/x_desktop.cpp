@@ -72,6 +72,14 @@ bool XDesktop::focus(WindowId window) const { return xdotool({"windowfocus", "--
 
 bool XDesktop::key(const std::string& combination) const { return xdotool({"key", combination}); }
 
+bool XDesktop::pressKey(const std::string& key) const { return xdotool({"keydown", key}); }
+
+bool XDesktop::releaseKey(const std::string& key) const { return xdotool({"keyup", key}); }
+
+bool XDesktop::resize(WindowId window, int width, int height) const {
+    return xdotool({"windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
 bool XDesktop::screenshot(const Geometry& area, const std::filesystem::path& file) const {
     const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
                              std::to_string(area.x) + "+" + std::to_string(area.y);

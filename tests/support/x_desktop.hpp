@@ -46,6 +46,13 @@ public:
     bool focus(WindowId window) const;
     // A key combination in xdotool's notation ("ctrl+q", "Down", "Return").
     bool key(const std::string& combination) const;
+    // One key pressed or let go, in the same notation, to the window that
+    // has the focus at that moment.
+    bool pressKey(const std::string& key) const;
+    bool releaseKey(const std::string& key) const;
+    // Resizes the window through the X server, as a window manager or a
+    // tiling layout would.
+    bool resize(WindowId window, int width, int height) const;
 
     // The pixels of `area` of the screen, as a PNG file at `file`.
     bool screenshot(const Geometry& area, const std::filesystem::path& file) const;

@@ -64,7 +64,7 @@ void MeterWindow::setSizeLimits(const SizeLimits& limits) {
     const Size current = reportedSize_ ? *reportedSize_ : surface_.frame().size();
     const Size clamped{std::clamp(current.width, newMinimum.width, std::max(newMinimum.width, newMaximum.width)),
                        std::clamp(current.height, newMinimum.height, std::max(newMinimum.height, newMaximum.height))};
-    if (clamped != current) requestedSizes_.push_back(clamped);
+    if (clamped != current) expectSize(clamped);
     surface_.setMaximumSize(newMaximum);
     surface_.setMinimumSize(newMinimum);
 }
@@ -171,19 +171,24 @@ void MeterWindow::togglePanelSize() {
 }
 
 void MeterWindow::setFrame(const Rect& frame, bool display) {
-    if (frame.size() != surface_.frame().size()) {
-        requestedSizes_.push_back(frame.size());
-        if (requestedSizes_.size() > requestedSizesKept) requestedSizes_.pop_front();
-    }
+    if (frame.size() != surface_.frame().size()) expectSize(frame.size());
     surface_.setFrame(frame, display);
+}
+
+void MeterWindow::expectSize(Size size) {
+    requestedSizes_.push_back(size);
+    // A request whose report never came (the window was hidden, or the
+    // window system kept its own size) must not wait for ever.
+    if (requestedSizes_.size() > requestedSizesKept) requestedSizes_.pop_front();
 }
 
 bool MeterWindow::adoptWindowSystemResize() {
     const Rect frame = surface_.frame();
     const std::optional<Size> before = reportedSize_;
     reportedSize_ = frame.size();
-    // The first report only tells where the window starts.
-    if (!before || *before == frame.size()) return false;
+    // The toolkit reports only changes, the first one included: a report
+    // of the size already known is no resize at all.
+    if (before && *before == frame.size()) return false;
     // The window's own gestures record the user's frame when they end.
     if (windowDrag_) return false;
     const auto requested = std::find(requestedSizes_.begin(), requestedSizes_.end(), frame.size());
@@ -193,8 +198,9 @@ bool MeterWindow::adoptWindowSystemResize() {
     }
     // Nobody in this program asked for this size: the user resized the
     // window through the window system, as deliberately as by its edges.
+    // The mode ends before the limits are brought to bear, or they would
+    // snap the window back to the maximum.
     requestedSizes_.clear();
-    defaults_.setObject(configuredFrameKey, rectText(frame));
     defaults_.setBool(horizontalMaximumKey, false);
     return true;
 }
@@ -290,6 +296,17 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
     using Type = WindowEvent::Type;
     const Type type = event.type;
 
+    // Any other key pressed while a shortcut waits for its release cancels
+    // it, a modifier alone (Shift, Alt) included; only its own Ctrl and its
+    // own letter repeating while still held do not. A press of the letter
+    // after its release is a new press: Ctrl was let go where this window
+    // did not see it.
+    if ((type == Type::keyDown || type == Type::contextMenuKey) && !pendingShortcut_.empty()) {
+        const bool ownKey = event.modifierKey == WindowEvent::command ||
+                            (!shortcutKeyUp_ && lowercased(event.charactersIgnoringModifiers) == pendingShortcut_);
+        if (!ownKey) dropPendingShortcut();
+    }
+
     // The context-menu gesture comes first, so it never reaches the drag logic.
     if (type == Type::rightMouseUp || (type == Type::leftMouseUp && event.controlHeld())) {
         if (!showViewerContextMenu) return EventRoute::passOn;
@@ -352,10 +369,7 @@ EventRoute MeterWindow::sendEvent(const WindowEvent& event) {
         return EventRoute::handled;
     }
 
-    // Another key pressed meanwhile cancels a shortcut; a modifier, or its
-    // own key repeating, does not.
     const std::string key = lowercased(event.charactersIgnoringModifiers);
-    if (type == Type::keyDown && !key.empty() && key != pendingShortcut_) pendingShortcut_.clear();
     if (type == Type::keyDown && (event.modifierFlags & WindowEvent::shortcutMask) == WindowEvent::command &&
         (key == "q" || key == "w")) {
         pendingShortcut_ = key;
@@ -390,12 +404,24 @@ void MeterWindow::willClose() {
 Size MeterWindow::willResize(Size proposed) { return delegate ? delegate->windowWillResize(proposed) : proposed; }
 
 void MeterWindow::didResize() {
-    adoptWindowSystemResize();
+    const bool usersResize = adoptWindowSystemResize();
     if (delegate) delegate->windowDidResize();
+    // The user's frame is the one the window keeps: inside the limits, which
+    // a window system without a window manager does not hold by itself.
+    if (usersResize) defaults_.setObject(configuredFrameKey, rectText(surface_.frame()));
 }
 
 void MeterWindow::didChangeScreen() {
     if (delegate) delegate->windowDidChangeScreen();
+}
+
+void MeterWindow::didLoseFocus() { dropPendingShortcut(); }
+
+void MeterWindow::didHide() { dropPendingShortcut(); }
+
+void MeterWindow::dropPendingShortcut() {
+    pendingShortcut_.clear();
+    shortcutKeyUp_ = false;
 }
 
 }  // namespace peakwell

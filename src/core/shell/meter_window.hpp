@@ -108,12 +108,24 @@ public:
     void didMove();
     void willClose();
     Size willResize(Size proposed);
+    // The window's size changed: the toolkit reports every change once the
+    // window is shown, the very first one included.
     void didResize();
     void didChangeScreen();
+    // The window lost the keyboard focus, or was hidden: the releases of
+    // keys held now go elsewhere, so no shortcut may wait for them.
+    void didLoseFocus();
+    void didHide();
 
 private:
-    // Makes a resize the window system made the user's frame; true when it was one.
+    // Whether a resize is one the window system made on its own (the
+    // user's); such a resize ends the horizontal-maximum mode.
     bool adoptWindowSystemResize();
+    // Remembers a size the program asked for, so that its report is not
+    // taken for the user's; the oldest beyond `requestedSizesKept` go.
+    void expectSize(Size size);
+    // Forgets the shortcut waiting for its keys' release.
+    void dropPendingShortcut();
 
     // How many requested sizes may still be on their way back from the
     // window system; its reports arrive late and in order.
@@ -124,11 +136,14 @@ private:
     std::optional<SizeLimits> panelSizeLimits_;
     std::optional<WindowDrag> windowDrag_;
     // The shortcut ("w" or "q") whose keys are down: it acts once its key
-    // and every modifier are let go, in either order. Acting on the press would take the window (and with it the
-    // keyboard focus) away while the keys are still down: their release then
-    // reaches another window, and a tool that sends each key event to the
-    // window that has the focus leaves them held in the display server,
-    // repeating the shortcut into the window each time it comes back.
+    // and every modifier are let go, in either order. Acting on the press
+    // would take the window (and with it the keyboard focus) away while the
+    // keys are still down: their release then reaches another window, and a
+    // tool that sends each key event to the window that has the focus leaves
+    // them held in the display server, repeating the shortcut into the
+    // window each time it comes back. Any other key pressed meanwhile, a
+    // lost focus or a hidden window drops it: only the user's own Ctrl+Q
+    // (or Ctrl+W), let go here, acts.
     std::string pendingShortcut_;
     // Whether the shortcut's own key is up again.
     bool shortcutKeyUp_ = false;

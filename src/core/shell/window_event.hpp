@@ -41,6 +41,9 @@ struct WindowEvent {
     int clickCount = 1;
     // Key events: the characters of the key without modifiers applied.
     std::string charactersIgnoringModifiers;
+    // Key events of a modifier key itself: which of the four it is (one of
+    // the flags above); 0 for every other key.
+    std::uint32_t modifierKey = 0;
 
     bool controlHeld() const { return (modifierFlags & control) != 0; }
 };

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -30,9 +31,9 @@ std::string charactersIgnoringModifiers(const QKeyEvent& event) {
     return event.text().toLower().toStdString();
 }
 
-// The modifier a key is, if it is one: the modifiers a release reports
-// still include the key being let go.
-Qt::KeyboardModifiers releasedModifier(int key) {
+// The modifier a key is, if it is one (the modifiers a release reports
+// still include the key being let go).
+Qt::KeyboardModifiers modifierOfKey(int key) {
     switch (key) {
         case Qt::Key_Control: return Qt::ControlModifier;
         case Qt::Key_Shift: return Qt::ShiftModifier;
@@ -59,6 +60,12 @@ MeterWindowWidget::MeterWindowWidget(QWidget* parent)
     surface_.willClose = [this] {
         if (rules_) rules_->willClose();
     };
+    // The keyboard focus as the window system has it: QWidget's own notion
+    // of an active window counts a tool window without a parent as active
+    // whatever has the focus.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (rules_ && focus != windowHandle()) rules_->didLoseFocus();
+    });
 }
 
 MeterWindowWidget::~MeterWindowWidget() = default;
@@ -111,14 +118,16 @@ std::optional<WindowEvent> MeterWindowWidget::windowEvent(const QEvent& event, c
             result.type = menuKey ? WindowEvent::Type::contextMenuKey : WindowEvent::Type::keyDown;
             result.modifierFlags = modifierFlags(key.modifiers());
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            result.modifierKey = modifierFlags(modifierOfKey(key.key()));
             return result;
         }
         case QEvent::KeyRelease: {
             const auto& key = static_cast<const QKeyEvent&>(event);
             if (key.isAutoRepeat()) return std::nullopt;
             result.type = WindowEvent::Type::keyUp;
-            result.modifierFlags = modifierFlags(key.modifiers() & ~releasedModifier(key.key()));
+            result.modifierFlags = modifierFlags(key.modifiers() & ~modifierOfKey(key.key()));
             result.charactersIgnoringModifiers = charactersIgnoringModifiers(key);
+            result.modifierKey = modifierFlags(modifierOfKey(key.key()));
             return result;
         }
         default: return std::nullopt;
@@ -190,6 +199,11 @@ void MeterWindowWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void MeterWindowWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (rules_) rules_->didHide();
 }
 
 void MeterWindowWidget::reportFrame() {

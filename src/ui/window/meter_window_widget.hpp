@@ -47,6 +47,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Hiding ends a shortcut in progress (as losing the focus does).
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool route(QEvent* event);

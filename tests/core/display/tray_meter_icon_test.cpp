@@ -122,6 +122,35 @@ TEST(TrayMeterIcon, ALevelJustAboveTheBottomShowsItsLowestRow) {
     }
 }
 
+// A held peak near the bottom of the scale marks the bar's lowest row, never
+// the row below the bars (the plate's); higher ones the row they reach.
+TEST(TrayMeterIcon, AQuietPeakMarksTheLowestRowOfTheBarArea) {
+    struct Case {
+        double peakDBFS;
+        double fraction;  // of the bar height the mark's row reaches
+    };
+    const Case cases[] = {{-59.9, 0}, {-59.0, 0}, {-30.0, 0.5}};
+    for (const int pixels : {16, 22, 48}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(pixels) + " px, peak " + std::to_string(c.peakDBFS) + " dBFS");
+            MeterReading reading;
+            reading.level = -80.0;
+            reading.peak = c.peakDBFS;
+            const auto row = rowOf({{Channel(&reading)}});
+            const auto fills = TrayMeterIcon::draw(row, pixels);
+            const auto layout = TrayMeterIcon::layout({1}, pixels);
+            const int bottom = layout.top + layout.barHeight;
+            const int reach = std::max(static_cast<int>(std::lround(c.fraction * layout.barHeight)), 1);
+            std::vector<Rect> marks;
+            for (const auto& fill : fills) {
+                if (fill.color == row.peakColor()) marks.push_back(fill.rect);
+            }
+            EXPECT_EQ(marks, (std::vector<Rect>{{static_cast<double>(layout.left), static_cast<double>(bottom - reach),
+                                                 static_cast<double>(layout.barWidth), 1}}));
+        }
+    }
+}
+
 // A panel's shade is not the application's: the shapes lie on a plate of
 // the label colour's opposite, one pixel wider all round, painted first.
 TEST(TrayMeterIcon, ShapesLieOnAPlateOfTheOppositeShade) {

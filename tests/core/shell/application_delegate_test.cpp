@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/connection/connection_settings_controller.hpp"
@@ -226,6 +227,52 @@ TEST_F(ApplicationDelegateTest, FrameChangesAreSavedOnlyInsideTheLimits) {
               rectText({surface.currentFrame.x, surface.currentFrame.y, fitting.width, surface.currentFrame.height}));
 
     EXPECT_EQ(window.willResize({5000, 5000}), window.panelSizeLimits()->clamp({5000, 5000}));
+}
+
+// The toolkit reports nothing while the window is hidden and only records
+// the frame it is first shown with; the first size change after that is
+// the window system's (a keyboard resize, a tiling layout), in the
+// horizontal maximum too, and it stays.
+// A size beyond the limits (a window system without a window manager does
+// not hold them) is brought inside, and that is the user's frame.
+TEST_F(ApplicationDelegateTest, TheFirstResizeAfterTheStartIsTheUsersFrame) {
+    struct Case {
+        bool horizontalMaximum;
+        Size change;  // added to the size at the start
+    };
+    for (const Case c : {Case{false, {-40, -20}}, Case{true, {-40, -20}}, Case{false, {2000, -20}}}) {
+        const bool horizontalMaximum = c.horizontalMaximum;
+        SCOPED_TRACE(std::string(horizontalMaximum ? "in the horizontal maximum" : "in the user's frame") + ", " +
+                     std::to_string(c.change.width));
+        SettingsStore store;
+        store.setObject("meterWindowFrame", "{{300, 300}, {360, 230}}");
+        store.setObject(MeterWindow::configuredFrameKey, "{{300, 300}, {360, 230}}");
+        store.setBool(MeterWindow::horizontalMaximumKey, horizontalMaximum);
+        FakeWindowSurface shown;
+        shown.currentFrame = {0, 0, 360, 230};
+        shown.windowScreen = screen;
+        shown.primaryScreen = screen;
+        shown.allScreens = {screen};
+        FakeHost shownHost{shown};
+        MeterWindow started{shown, store};
+        auto owner = ApplicationDelegate::create(loop, store, widths, services());
+        owner->launch(started, shownHost);
+        const Rect atStart = shown.frame();
+        if (horizontalMaximum) ASSERT_EQ(atStart.size(), started.panelSizeLimits()->horizontalMaximum());
+
+        shown.reportsTo = &started;
+        const Size asked{atStart.width + c.change.width, atStart.height + c.change.height};
+        const Size kept = started.panelSizeLimits()->clamp(asked);
+        ASSERT_NE(kept, atStart.size());
+        const Rect resized{atStart.x + 10, atStart.maxY() - kept.height, kept.width, kept.height};
+        shown.currentFrame = {resized.x, resized.y, asked.width, kept.height};
+        started.didResize();
+
+        EXPECT_EQ(shown.frame(), resized);
+        EXPECT_EQ(store.stringForKey(MeterWindow::configuredFrameKey), rectText(resized));
+        EXPECT_FALSE(store.boolForKey(MeterWindow::horizontalMaximumKey));
+        EXPECT_EQ(store.stringForKey("meterWindowFrame"), rectText(resized));
+    }
 }
 
 TEST_F(ApplicationDelegateTest, TerminatingSavesTheFrameAndTheStatusFallsBackWhenTheDelegateIsGone) {

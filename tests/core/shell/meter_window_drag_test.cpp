@@ -117,6 +117,13 @@ TEST_F(MeterWindowDragTest, ReachingTheStackedHeightShiftsTheWiderWindowInsideTh
     window.dragWindow(corner, movedBy(150, 300));
     EXPECT_EQ(surface.currentFrame, (Rect{700, 300, 400, 400}));
 
+    // Below the stacked height a width held at the minimum is no reason to
+    // shift: the window past the screen's right side stays where it is.
+    const WindowDrag narrowing{{Edges::right}, {500, 500}, {900, 300, 250, 120}};
+    surface.currentFrame = narrowing.startFrame;
+    window.dragWindow(narrowing, movedBy(-200, 0));  // 50 asked, 150 is the least
+    EXPECT_EQ(surface.currentFrame, (Rect{900, 300, 150, 120}));
+
     // A stacked window on the right screen stays within that screen.
     surface.windowScreen = rightScreen;
     const WindowDrag there{{Edges::top}, {500, 500}, {1700, 100, 250, 120}};

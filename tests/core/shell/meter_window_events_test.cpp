@@ -190,6 +190,15 @@ TEST_F(MeterWindowEventsTest, AMoveInHorizontalMaximumModeTakesTheMaximumInsideT
     window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
     EXPECT_EQ(surface.frameCalls, (std::vector<FakeWindowSurface::FrameCall>{{{700, 120, 300, 200}, true}}));
 
+    // The size changed during a move (new limits the toolkit applied): a
+    // move is still no resize of the user's, and the mode stays.
+    surface.currentFrame = {900, 170, 300, 150};
+    window.sendEvent(mouse(Type::leftMouseDown, {150, 75}));
+    surface.currentFrame = {900, 170, 280, 140};
+    window.sendEvent(mouse(Type::leftMouseUp, {150, 75}));
+    EXPECT_TRUE(defaults.boolForKey(MeterWindow::horizontalMaximumKey));
+    EXPECT_EQ(defaults.stringForKey(MeterWindow::configuredFrameKey), "{{100, 200}, {250, 120}}");
+
     // Out of the mode a move changes nothing on release.
     defaults.setBool(MeterWindow::horizontalMaximumKey, false);
     surface.currentFrame = {900, 170, 300, 150};
@@ -256,6 +265,122 @@ TEST_F(MeterWindowEventsTest, CommandQQuitsCommandWClosesWhenTheKeysAreLetGoAndO
         EXPECT_EQ(surface.closeCalls, c.closes);
     }
     EXPECT_EQ(window.sendEvent(mouse(Type::other, middle)), EventRoute::passOn);
+}
+
+// A shortcut waits for its keys' release; whatever else happens meanwhile
+// (the focus goes to another window, the window is hidden, another key is
+// pressed, a modifier alone included) drops it, so that no later key acts
+// for it. Each key as the toolkit reports it: modifiers with the key they
+// are, releases with the modifiers still held.
+TEST_F(MeterWindowEventsTest, AShortcutActsOnlyOnItsOwnKeysAndNothingElseMeanwhile) {
+    const std::uint32_t command = WindowEvent::command;
+    const std::uint32_t shift = WindowEvent::shift;
+    enum class Step { press, release, focusLost, hidden };
+    struct Action {
+        Step step;
+        std::string key;         // a letter; empty for a modifier
+        std::uint32_t modifier;  // the modifier key itself
+        std::uint32_t held;      // modifiers held with the press, or still held after the release
+    };
+    const auto down = [](std::string letter, std::uint32_t held) {
+        return Action{Step::press, std::move(letter), 0, held};
+    };
+    const auto up = [](std::string letter, std::uint32_t held) {
+        return Action{Step::release, std::move(letter), 0, held};
+    };
+    const Action ctrlDown{Step::press, "", command, command};
+    const Action ctrlUp{Step::release, "", command, 0};
+    const Action shiftDown{Step::press, "", shift, shift};
+    const Action shiftUp{Step::release, "", shift, 0};
+    const Action focusLost{Step::focusLost, "", 0, 0};
+    const Action hidden{Step::hidden, "", 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<Action> actions;
+        int terminations;
+        int closes;
+    };
+    const std::vector<Case> cases{
+        {"Ctrl+Q, Q let go first", {ctrlDown, down("q", command), up("q", command), ctrlUp}, 1, 0},
+        {"Ctrl+Q, Ctrl let go first", {ctrlDown, down("q", command), ctrlUp, up("q", 0)}, 1, 0},
+        {"held: Q and Ctrl repeating act once",
+         {ctrlDown, down("q", command), down("q", command), ctrlDown, down("q", command), up("q", command), ctrlUp},
+         1,
+         0},
+        {"Ctrl let go elsewhere after the focus moved, then a Shift tap",
+         {ctrlDown, down("q", command), up("q", command), focusLost, shiftDown, shiftUp},
+         0,
+         0},
+        {"the same with Ctrl+W, then a bare w",
+         {ctrlDown, down("w", command), up("w", command), focusLost, down("w", 0), up("w", 0)},
+         0,
+         0},
+        {"hidden while Ctrl is held (Ctrl+W from the tray), shown again, then a bare w",
+         {ctrlDown, down("w", command), up("w", command), hidden, down("w", 0), up("w", 0)},
+         0,
+         0},
+        {"Ctrl+W let go unseen (no focus change reported), then a bare w",
+         {ctrlDown, down("w", command), up("w", command), down("w", 0), up("w", 0)},
+         0,
+         0},
+        {"the focus moved while Ctrl was held, then a Ctrl tap",
+         {ctrlDown, down("q", command), up("q", command), focusLost, ctrlDown, ctrlUp},
+         0,
+         0},
+        {"the focus goes away and back while Q is still down",
+         {ctrlDown, down("q", command), focusLost, up("q", command), ctrlUp},
+         0,
+         0},
+        {"Q let go, then the other Ctrl pressed as well",
+         {ctrlDown, down("q", command), up("q", command), ctrlDown, ctrlUp},
+         1,
+         0},
+        {"Shift pressed meanwhile", {ctrlDown, down("q", command), shiftDown, shiftUp, up("q", command), ctrlUp}, 0, 0},
+        {"Alt pressed meanwhile",
+         {ctrlDown, down("w", command), Action{Step::press, "", WindowEvent::option, command | WindowEvent::option},
+          up("w", command), ctrlUp},
+         0,
+         0},
+        {"dropped, then pressed again: that one acts",
+         {ctrlDown, down("q", command), up("q", command), focusLost, ctrlDown, down("q", command), up("q", command),
+          ctrlUp},
+         1,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminations = 0;
+        surface.closeCalls = 0;
+        for (const Action& action : c.actions) {
+            if (action.step == Step::focusLost) {
+                window.didLoseFocus();
+                continue;
+            }
+            if (action.step == Step::hidden) {
+                window.didHide();
+                continue;
+            }
+            WindowEvent event = key(action.key, action.held);
+            event.type = action.step == Step::press ? Type::keyDown : Type::keyUp;
+            event.modifierKey = action.modifier;
+            window.sendEvent(event);
+        }
+        EXPECT_EQ(terminations, c.terminations);
+        EXPECT_EQ(surface.closeCalls, c.closes);
+    }
+}
+
+// The context-menu key is another key as well.
+TEST_F(MeterWindowEventsTest, TheContextMenuKeyCancelsAWaitingShortcut) {
+    window.sendEvent(key("w", WindowEvent::command));
+    WindowEvent menuKey;
+    menuKey.type = Type::contextMenuKey;
+    window.sendEvent(menuKey);
+    WindowEvent release = key("w", 0);
+    release.type = Type::keyUp;
+    window.sendEvent(release);
+    EXPECT_EQ(surface.closeCalls, 0);
+    EXPECT_EQ(menuEvents, std::vector<Type>{Type::contextMenuKey});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "meter_window_fixture.hpp"
@@ -97,6 +98,87 @@ TEST_F(MeterWindowToggleTest, AFrameOnAScreenThatIsGoneLandsInsideTheWindowsScre
     EXPECT_EQ(surface.currentFrame, (Rect{3000, 100, 250, 120}));
 }
 
+// Leaving the horizontal maximum, one condition at a time. The first row is
+// the plain case: the window at the maximum on the left screen, the user's
+// frame 250 × 120 at (100, 200) stored before it, inside the left screen's
+// visible area and within the limits: it comes back exactly. Every other
+// row changes one thing.
+TEST_F(MeterWindowToggleTest, LeavingTheHorizontalMaximumOneConditionAtATime) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> frame;   // the stored user's frame
+        std::optional<std::string> legacy;  // the older size-only form
+        bool modeOn;
+        Rect expected;
+        std::vector<DisplayScreen> prepared;
+        bool modeAfter;
+    };
+    const char* plain = "{{100, 200}, {250, 120}}";
+    const std::vector<Case> cases{
+        {"the plain case", plain, std::nullopt, true, {100, 200, 250, 120}, {leftScreen}, false},
+        // Which frame comes back.
+        {"a legacy size as well: the frame wins", plain, "{260, 130}", true, {100, 200, 250, 120}, {leftScreen}, false},
+        {"only a legacy size: its size, the top-left corner kept",
+         std::nullopt,
+         "{260, 130}",
+         true,
+         {100, 190, 260, 130},
+         {},
+         false},
+        {"the mode is off: entering it instead", plain, std::nullopt, false, {100, 170, 300, 150}, {}, true},
+        // The frame no longer fits the limits: clamped, its top edge kept,
+        // and then held inside the visible area of its screen.
+        {"too wide, reaching past the screen's right edge",
+         "{{760, 200}, {350, 120}}",
+         std::nullopt,
+         true,
+         {700, 200, 300, 120},
+         {leftScreen},
+         false},
+        {"too tall", "{{100, 200}, {250, 450}}", std::nullopt, true, {100, 250, 180, 400}, {leftScreen}, false},
+        // Whether it still lies on a screen, and inside its visible area.
+        {"on no screen any more: into the window's screen",
+         "{{3000, 100}, {250, 120}}",
+         std::nullopt,
+         true,
+         {750, 100, 250, 120},
+         {leftScreen},
+         false},
+        {"on its screen but outside the visible area (under the panel)",
+         "{{100, 781}, {250, 100}}",
+         std::nullopt,
+         true,
+         {100, 680, 250, 100},
+         {leftScreen},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An empty text is no frame and no size.
+        defaults.setObject(MeterWindow::configuredFrameKey, c.frame.value_or(""));
+        defaults.setObject(MeterWindow::configuredSizeKey, c.legacy.value_or(""));
+        defaults.setBool(MeterWindow::horizontalMaximumKey, c.modeOn);
+        surface.currentFrame = {100, 170, 300, 150};
+        if (!c.modeOn) surface.currentFrame = startFrame;
+        prepared.clear();
+        window.togglePanelSize();
+        EXPECT_EQ(surface.currentFrame, c.expected);
+        EXPECT_EQ(prepared, c.prepared);
+        EXPECT_EQ(horizontalMaximum(), c.modeAfter);
+    }
+}
+
+// Without the hook that computes another screen's limits, leaving still
+// works with the limits in force.
+TEST_F(MeterWindowToggleTest, LeavingWithoutTheScreenHookUsesTheLimitsInForce) {
+    window.prepareForScreen = nullptr;
+    enterMode("{{760, 200}, {350, 120}}");
+    surface.currentFrame = {100, 170, 300, 150};
+    window.togglePanelSize();
+    EXPECT_EQ(surface.currentFrame, (Rect{700, 200, 300, 120}));
+    EXPECT_FALSE(horizontalMaximum());
+}
+
 TEST_F(MeterWindowToggleTest, OnlyALegacySizeKeepsTheTopLeftCornerInsideTheScreen) {
     defaults.setObject(MeterWindow::configuredSizeKey, "{260, 130}");
     defaults.setBool(MeterWindow::horizontalMaximumKey, true);
@@ -137,7 +219,6 @@ TEST_F(MeterWindowToggleTest, ModeOnWithoutAUsableFrameEntersAgain) {
 // as one of the window's own edge gestures is.
 TEST_F(MeterWindowToggleTest, AResizeTheWindowSystemMadeIsTheUsersFrameAndEndsTheMode) {
     surface.reportsTo = &window;
-    window.didResize();  // the first report only tells where the window starts
     window.togglePanelSize();
     ASSERT_TRUE(horizontalMaximum());
     ASSERT_EQ(surface.currentFrame, (Rect{100, 170, 300, 150}));
@@ -157,8 +238,6 @@ TEST_F(MeterWindowToggleTest, AResizeTheWindowSystemMadeIsTheUsersFrameAndEndsTh
 }
 
 TEST_F(MeterWindowToggleTest, ReportsOfSizesTheProgramAskedForAreNotTheUsers) {
-    surface.reportsTo = &window;
-    window.didResize();
     // Two requests in a row; the window system reports both, late and in order.
     surface.reportsTo = nullptr;
     window.setFrame({100, 200, 260, 120}, true);
@@ -183,9 +262,46 @@ TEST_F(MeterWindowToggleTest, ReportsOfSizesTheProgramAskedForAreNotTheUsers) {
     EXPECT_FALSE(storedFrame());
 }
 
+// Reports come late, or never (the window was hidden, the window system
+// kept a size of its own): the program waits for the last eight sizes it
+// asked for, whether by a frame or by new limits the toolkit applies.
+TEST_F(MeterWindowToggleTest, OnlyTheLastEightRequestedSizesAreAwaited) {
+    enum class Way { frame, limits };
+    struct Case {
+        Way way;
+        int reported;  // which of nine requests is then reported
+        bool usersFrame;
+    };
+    for (const Case c : {Case{Way::frame, 0, true}, Case{Way::frame, 1, false}, Case{Way::limits, 0, true},
+                         Case{Way::limits, 1, false}}) {
+        SCOPED_TRACE(std::string(c.way == Way::frame ? "frames" : "limits") + ", request " +
+                     std::to_string(c.reported));
+        SettingsStore store;
+        FakeWindowSurface hidden;
+        hidden.currentFrame = startFrame;
+        MeterWindow fresh{hidden, store};
+        fresh.setSizeLimits(standardLimits());
+        std::vector<Size> requested;
+        for (int i = 0; i < 9; ++i) {
+            if (c.way == Way::frame) {
+                requested.push_back({static_cast<double>(200 + i), 120});
+                fresh.setFrame({100, 200, requested.back().width, requested.back().height}, true);
+            } else {
+                // Each narrower than the window: the toolkit brings it inside.
+                auto limits = standardLimits();
+                limits.controlsWidths.upper = 200 + i;
+                requested.push_back({limits.controlsWidths.upper, 120});
+                fresh.setSizeLimits(limits);
+            }
+        }
+        hidden.currentFrame = {100, 200, requested[static_cast<std::size_t>(c.reported)].width, 120};
+        fresh.didResize();
+        EXPECT_EQ(store.stringForKey(MeterWindow::configuredFrameKey).has_value(), c.usersFrame);
+    }
+}
+
 TEST_F(MeterWindowToggleTest, DuringTheWindowsOwnEdgeGestureOnlyTheEndRecordsTheFrame) {
     surface.reportsTo = &window;
-    window.didResize();
     WindowEvent press;
     press.type = WindowEvent::Type::leftMouseDown;
     press.locationInWindow = {248, 60};  // the right edge

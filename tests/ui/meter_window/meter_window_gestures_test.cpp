@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "core/platform/geometry_text.hpp"
 #include "expected_panel.hpp"
@@ -36,8 +38,8 @@ bool close(const Geometry& shown, const Geometry& expected) {
 // The program with the default channel selection, on screen.
 class MeterWindowTest : public ::testing::Test {
 protected:
-    void start(std::function<void(SettingsStore&)> settings) {
-        session_.emplace(MeterWindowSession::Setup{.scale = 1, .settings = std::move(settings)});
+    void start(std::function<void(SettingsStore&)> settings, bool tray = false) {
+        session_.emplace(MeterWindowSession::Setup{.scale = 1, .tray = tray, .settings = std::move(settings)});
         ASSERT_TRUE(session_->ready());
         ASSERT_TRUE(session_->launch()) << "no meter window";
         const auto shown = session_->windowGeometry();
@@ -257,6 +259,100 @@ TEST_F(MeterWindowLifecycle, ControlQQuitsAndTheFrameComesBackAtTheNextLaunch) {
     ASSERT_TRUE(session_->launch());
     EXPECT_TRUE(reaches(moved));
 }
+
+// Beside another window that can take the keyboard focus (the tray's).
+class MeterWindowBesideATray : public MeterWindowTest {
+protected:
+    void SetUp() override { start({}, true); }
+};
+
+// Ctrl+Q and Ctrl+W whose Ctrl is let go in another window (the focus moved
+// there while it was held) leave nothing behind: back in the meter window
+// a Shift tap, or a bare w, is just that.
+TEST_F(MeterWindowBesideATray, AShortcutWhoseCtrlIsLetGoElsewhereLeavesNothingBehind) {
+    const auto& desktop = session_->desktop();
+    const auto tray = desktop.visibleWindowsOfClass("^trayer$");
+    ASSERT_FALSE(tray.empty());
+    struct Case {
+        const char* letter;
+        const char* later;  // the key tapped back in the meter window
+    };
+    // A Ctrl tap is the shortcut's own key: only the focus change drops
+    // the shortcut before it.
+    for (const Case& c : {Case{"q", "Shift_L"}, Case{"w", "w"}, Case{"q", "Control_L"}}) {
+        SCOPED_TRACE(std::string(c.letter) + ", then " + c.later);
+        ASSERT_TRUE(desktop.focus(*session_->window()));
+        ASSERT_TRUE(desktop.pressKey("Control_L"));
+        ASSERT_TRUE(desktop.pressKey(c.letter));
+        ASSERT_TRUE(desktop.releaseKey(c.letter));
+        ASSERT_TRUE(desktop.focus(tray.front()));
+        // The toolkit tells a focus change from a passing one after a
+        // moment; a user's visit to another window lasts longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(desktop.releaseKey("Control_L"));
+        ASSERT_TRUE(desktop.focus(*session_->window()));
+        ASSERT_TRUE(desktop.key(c.later));
+        EXPECT_FALSE(session_->program().wait(std::chrono::seconds(1))) << "the program quit";
+        EXPECT_FALSE(waitUntil([&] { return !session_->window(); }, std::chrono::seconds(1))) << "the window hid";
+        ASSERT_TRUE(session_->window());
+    }
+    // The shortcut itself still quits.
+    ASSERT_TRUE(desktop.focus(*session_->window()));
+    ASSERT_TRUE(desktop.key("ctrl+q"));
+    const auto status = session_->program().wait(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "still running after the quit shortcut";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+// A size the window system gives the window right after the start (a
+// keyboard resize, a tiling layout) is the user's frame: the window keeps
+// it and the settings record it, in the horizontal maximum as well.
+class MeterWindowFirstResize : public MeterWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        start([](SettingsStore& s) {
+            const std::string frame = rectText(Rect{480, 330, 220, 200});
+            s.setObject("meterWindowFrame", frame);
+            if (GetParam()) {
+                s.setObject("meterWindowConfiguredFrame", frame);
+                s.setBool("meterWindowUsesHorizontalMaximum", true);
+            }
+        });
+    }
+};
+
+TEST_P(MeterWindowFirstResize, IsTheUsersFrame) {
+    if (GetParam()) {
+        const Size maximum = limits().horizontalMaximum();
+        ASSERT_TRUE(close(start_, {start_.x, start_.y, static_cast<int>(std::lround(maximum.width)),
+                                   static_cast<int>(std::lround(maximum.height))}))
+            << "not started in the horizontal maximum: " << text(start_);
+    }
+    const Size wanted = limits().clamp({start_.width - 30.0, start_.height - 20.0});
+    const Geometry resized{start_.x, start_.y, static_cast<int>(wanted.width), static_cast<int>(wanted.height)};
+    ASSERT_FALSE(close(resized, start_));
+    ASSERT_TRUE(session_->desktop().resize(*session_->window(), resized.width, resized.height));
+
+    // The two keys are written one after the other.
+    std::optional<Rect> configured;
+    bool modeOn = true;
+    waitUntil(
+        [&] {
+            const SettingsStore saved = session_->savedSettings();
+            configured = parseRect(saved.stringForKey("meterWindowConfiguredFrame").value_or(""));
+            modeOn = saved.boolForKey("meterWindowUsesHorizontalMaximum");
+            return configured && configured->size() == wanted && !modeOn;
+        },
+        std::chrono::seconds(5));
+    ASSERT_TRUE(configured) << "no frame of the user's own saved";
+    EXPECT_EQ(configured->size(), wanted) << rectText(*configured);
+    EXPECT_FALSE(modeOn);
+    EXPECT_TRUE(reaches(resized));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MeterWindowFirstResize, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "InTheHorizontalMaximum" : "InTheUsersFrame");
+});
 
 TEST_F(MeterWindowLifecycle, TerminationSignalSavesTheFrame) {
     // Nothing has moved the window yet, so nothing has saved its frame.
