@@ -37,10 +37,10 @@ wait "$second_pid" || fail "the second host exited with status $?"
 # port once a daemon is back.
 stop_avahi
 for _ in $(seq 100); do
-    grep -qx 'not-advertised avahi-daemon is not running' "$SANDBOX_DIR/first.out" && break
+    grep -qE "$NO_DAEMON_LINE" "$SANDBOX_DIR/first.out" && break
     sleep 0.1
 done
-grep -qx 'not-advertised avahi-daemon is not running' "$SANDBOX_DIR/first.out" ||
+grep -qE "$NO_DAEMON_LINE" "$SANDBOX_DIR/first.out" ||
     fail "the host did not notice the daemon leave: $(cat "$SANDBOX_DIR/first.out")"
 "$PEAKWELL_BIN_DIR/peakwell-peer" --connect "127.0.0.1:$port" --once >/dev/null 2>"$SANDBOX_DIR/peer.log" ||
     fail "not served while unadvertised: $(cat "$SANDBOX_DIR/peer.log")"

@@ -179,3 +179,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+# What the host says while no daemon answers, by the build's way to DNS-SD:
+# Avahi's client names the daemon; through the dns_sd.h API (Avahi's
+# compatibility library here) the registration fails with the library's code.
+case "${PEAKWELL_DNS_SD:-avahi}" in
+    avahi) NO_DAEMON_LINE='^not-advertised avahi-daemon is not running$' ;;
+    *) NO_DAEMON_LINE='^not-advertised DNS-SD registration failed \(.+\)$' ;;
+esac

@@ -11,7 +11,7 @@ peer="$PEAKWELL_BIN_DIR/peakwell-peer"
 start_host host
 port=$(host_port "$HOST_OUT")
 for _ in $(seq 100); do grep -q '^not-advertised ' "$HOST_OUT" && break; sleep 0.1; done
-grep -qx 'not-advertised avahi-daemon is not running' "$HOST_OUT" || fail "no reason given: $(cat "$HOST_OUT")"
+grep -qE "$NO_DAEMON_LINE" "$HOST_OUT" || fail "no reason given: $(cat "$HOST_OUT")"
 
 frame=$("$peer" --connect "127.0.0.1:$port" --once 2>"$SANDBOX_DIR/peer.log") ||
     fail "a companion that knows the address got nothing: $(cat "$SANDBOX_DIR/peer.log")"
