@@ -185,6 +185,7 @@ std::vector<FillRect> TrayMeterIcon::drawIcon(const MenuBarAppearance& appearanc
     }
     if (style == IconStyle::menuBarTemplate) {
         std::vector<FillRect> fills;
+        fills.reserve(bars.size());
         for (const Rect& bar : bars) fills.push_back({bar, {0, 0, 0, 1}});
         return fills;
     }
