@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/platform/x11_frame_transport.hpp"
+#include "qt/platform/x11_frame_transport.hpp"
 
 namespace {
 

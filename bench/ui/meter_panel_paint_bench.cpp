@@ -41,9 +41,9 @@
 #include "core/meters/meter_text_widths.hpp"
 #include "core/platform/settings_store.hpp"
 #include "thread_cpu_time.hpp"
-#include "ui/panel/display_list_painter.hpp"
-#include "ui/platform/font_catalog.hpp"
-#include "ui/platform/qt_values.hpp"
+#include "qt/panel/display_list_painter.hpp"
+#include "qt/platform/font_catalog.hpp"
+#include "qt/platform/qt_values.hpp"
 
 namespace {
 

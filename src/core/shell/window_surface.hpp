@@ -12,7 +12,7 @@ namespace peakwell {
 // sits on. Frames are in screen coordinates with the origin at the
 // bottom-left of the primary screen and y upwards (not Qt's top-left and
 // y down); the adapter converts from and to Qt's convention in one place,
-// ui/window/screen_coordinates.
+// qt/window/screen_coordinates.
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;

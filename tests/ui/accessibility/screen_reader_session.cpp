@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "support/loopback_udp_socket.hpp"
-#include "ui/platform/dark_palette.hpp"
+#include "qt/platform/dark_palette.hpp"
 
 namespace peakwell::testing {
 

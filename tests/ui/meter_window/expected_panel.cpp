@@ -9,7 +9,7 @@
 #include "core/display/meter_scale.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "expected_colors.hpp"
-#include "ui/panel/display_list_painter.hpp"
+#include "qt/panel/display_list_painter.hpp"
 
 namespace peakwell::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/shell/display_screen.hpp"
 #include "core/shell/size_limits.hpp"
 #include "reference_canvas.hpp"
-#include "ui/platform/font_catalog.hpp"
+#include "qt/platform/font_catalog.hpp"
 
 namespace peakwell::testing {
 

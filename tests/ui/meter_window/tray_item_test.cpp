@@ -15,7 +15,7 @@
 #include "core/display/tray_meter_icon.hpp"
 #include "expected_panel.hpp"
 #include "meter_window_session.hpp"
-#include "ui/platform/qt_values.hpp"
+#include "qt/platform/qt_values.hpp"
 
 namespace peakwell::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "core/display/draw_command.hpp"
-#include "ui/panel/display_list_painter.hpp"
-#include "ui/platform/font_catalog.hpp"
+#include "qt/panel/display_list_painter.hpp"
+#include "qt/platform/font_catalog.hpp"
 
 namespace peakwell::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/panel/meter_panel_widget.hpp"
+#include "qt/panel/meter_panel_widget.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "core/meters/meter_model.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
-#include "ui/platform/font_catalog.hpp"
+#include "qt/platform/font_catalog.hpp"
 
 namespace peakwell::ui {
 namespace {

@@ -1,6 +1,6 @@
 // How the program reaches a display: the choice for what the environment
 // names, and the real program started where no display answers.
-#include "ui/platform/display_choice.hpp"
+#include "qt/platform/display_choice.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -7,7 +7,7 @@
 #include <QEventLoop>
 
 #include "support/main_loop_contract.hpp"
-#include "ui/platform/qt_main_loop.hpp"
+#include "qt/platform/qt_main_loop.hpp"
 
 namespace peakwell::testing {
 namespace {

@@ -1,6 +1,6 @@
 // How the program chooses Qt's X11 frame transport from the user's
 // environment.
-#include "ui/platform/x11_frame_transport.hpp"
+#include "qt/platform/x11_frame_transport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,10 +16,10 @@
 #include "core/osc/osc_receive_monitor.hpp"
 #include "core/platform/cancellable.hpp"
 #include "core/shell/viewer_context_menu.hpp"
-#include "ui/platform/font_catalog.hpp"
-#include "ui/platform/qt_main_loop.hpp"
-#include "ui/popover/viewer_context_menu_popover.hpp"
-#include "ui/popover/viewer_menu_row_button.hpp"
+#include "qt/platform/font_catalog.hpp"
+#include "qt/platform/qt_main_loop.hpp"
+#include "qt/popover/viewer_context_menu_popover.hpp"
+#include "qt/popover/viewer_menu_row_button.hpp"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

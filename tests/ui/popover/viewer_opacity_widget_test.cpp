@@ -1,4 +1,4 @@
-#include "ui/opacity/viewer_opacity_widget.hpp"
+#include "qt/opacity/viewer_opacity_widget.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/meters/meter_model.hpp"
 #include "core/platform/settings_store.hpp"
-#include "ui/platform/font_catalog.hpp"
+#include "qt/platform/font_catalog.hpp"
 
 namespace peakwell::ui {
 namespace {

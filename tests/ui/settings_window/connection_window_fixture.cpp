@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QTextDocumentFragment>
 
-#include "ui/settings/connection_settings_widget.hpp"
-#include "ui/settings/plain_text_clipboard.hpp"
-#include "ui/settings/qt_connection_settings_window.hpp"
+#include "qt/settings/connection_settings_widget.hpp"
+#include "qt/settings/plain_text_clipboard.hpp"
+#include "qt/settings/qt_connection_settings_window.hpp"
 
 namespace peakwell::ui {
 

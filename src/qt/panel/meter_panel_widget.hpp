@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+#include "core/display/meter_deck_layout.hpp"
+#include "core/display/meter_panel.hpp"
+#include "core/display/meter_panel_picture.hpp"
+#include "qt/panel/display_list_painter.hpp"
+
+class QMenu;
+class QToolButton;
+
+namespace peakwell {
+class MeterFeed;
+class MeterModel;
+}  // namespace peakwell
+
+namespace peakwell::ui {
+
+class ChangeSignal;
+class FontCatalog;
+
+// The whole content of the meter window: paints the picture the core
+// composes for the model, the readings and its size. A change of the model
+// or of the size lays the panel out again (and reports its control and
+// group frames to the model); new readings only recompose the strips and
+// repaint those that changed. With no group visible it hosts the
+// "View Channels" button.
+class MeterPanelWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    MeterPanelWidget(MeterModel& model, MeterFeed& feed, const FontCatalog& fonts, QWidget* parent = nullptr);
+    ~MeterPanelWidget() override;
+
+    const MeterPanelPicture& picture() const { return picture_; }
+    QToolButton* viewChannelsButton() const { return viewChannelsButton_; }
+
+signals:
+    // The picture was composed anew for the model and the size: what it
+    // holds may have come or gone.
+    void laidOut();
+    // Only the strips' values were recomposed.
+    void stripsRefreshed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void paintFixedLayer(QSize pixels, qreal scale);
+    void layOut();
+    void refreshStrips();
+    void placeViewChannelsButton();
+    Size panelSize() const;
+
+    MeterModel& model_;
+    MeterFeed& feed_;
+    const FontCatalog& fonts_;
+    DisplayListPainter painter_;
+    MeterPanel::Options options_;
+    std::optional<MeterDeckLayout> layout_;
+    bool stacked_ = false;
+    MeterPanelPicture picture_;
+    // What the values do not change, painted once per layout at the
+    // screen's pixel ratio and copied under every repaint.
+    QImage fixedLayer_;
+    bool fixedLayerStale_ = true;
+    ChangeSignal* modelChanged_;
+    ChangeSignal* feedChanged_;
+    QToolButton* viewChannelsButton_;
+    QMenu* viewChannelsMenu_;
+};
+
+}  // namespace peakwell::ui

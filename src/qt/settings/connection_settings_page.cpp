@@ -1,0 +1,167 @@
+#include "qt/settings/connection_settings_page.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/connection/connection_settings_controller.hpp"
+#include "qt/platform/font_catalog.hpp"
+#include "qt/settings/connection_window_style.hpp"
+
+namespace peakwell::ui {
+namespace style = connection_window_style;
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* secondaryLabel(const QString& text, const QFont& font) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    style::useSecondaryText(*label);
+    return label;
+}
+
+}  // namespace
+
+ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& controller, const FontCatalog& fonts,
+                                               QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
+    page->setSpacing(style::settingsSpacing);
+
+    addField(*page, fonts, "host", "TotalMix host", controller_.hostHint(), controller_.hostDraft);
+    addField(*page, fonts, "listenPort", "Viewer receive port", "Match TotalMix FX\u2019s outgoing port.",
+             controller_.listenPortDraft);
+    addField(*page, fonts, "sendPort", "TotalMix incoming port",
+             "Optional for meters. Used to request fader values from TotalMix FX.", controller_.sendPortDraft);
+    addField(*page, fonts, "faderSubmix", "Input / Playback fader submix",
+             "Output channel number. Use the first channel of a stereo output.", controller_.faderSubmixDraft);
+
+    status_ = secondaryLabel(QString(), fonts.font(style::body));
+    status_->setObjectName(QStringLiteral("statusLine"));
+    status_->setWordWrap(true);
+    page->addWidget(status_);
+
+    // OSC message samples.
+    samplesSection_ = new QWidget;
+    samplesSection_->setObjectName(QStringLiteral("samplesSection"));
+    auto* section = new QVBoxLayout(samplesSection_);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(style::samplesSpacing);
+    auto* header = new QHBoxLayout;
+    auto* samplesTitle = new QLabel(QStringLiteral("OSC message samples"));
+    samplesTitle->setObjectName(QStringLiteral("samplesTitle"));
+    samplesTitle->setFont(fonts.font(style::calloutMedium));
+    header->addWidget(samplesTitle);
+    header->addStretch(1);
+    auto* copyButton = new QPushButton(QStringLiteral("Copy"));
+    copyButton->setObjectName(QStringLiteral("copyButton"));
+    copyButton->setAccessibleName(QStringLiteral("Copy OSC messages"));
+    header->addWidget(copyButton);
+    section->addLayout(header);
+    samples_ = new QPlainTextEdit;
+    samples_->setObjectName(QStringLiteral("samplesText"));
+    samples_->setAccessibleName(samplesTitle->text());
+    samples_->setReadOnly(true);
+    samples_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    samples_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read-only: Tab moves on to the buttons instead of typing a tab.
+    samples_->setTabChangesFocus(true);
+    samples_->setFont(fonts.font(style::monospacedCaption));
+    samples_->setFixedHeight(style::samplesHeight);
+    samples_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    samples_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    section->addWidget(samples_);
+    page->addWidget(samplesSection_);
+
+    // Keeps the buttons at the bottom with or without samples.
+    page->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* helpButton = new QPushButton(QStringLiteral("Connection Help"));
+    helpButton->setObjectName(QStringLiteral("connectionHelpButton"));
+    buttons->addWidget(helpButton);
+    buttons->addStretch(1);
+    auto* doneButton = new QPushButton(QStringLiteral("Done"));
+    doneButton->setObjectName(QStringLiteral("settingsDoneButton"));
+    buttons->addWidget(doneButton);
+    applyButton_ = new QPushButton;
+    applyButton_->setObjectName(QStringLiteral("applyButton"));
+    applyButton_->setDefault(true);
+    buttons->addWidget(applyButton_);
+    page->addLayout(buttons);
+
+    connect(copyButton, &QPushButton::clicked, this, [this] { controller_.copyDiagnostics(); });
+    connect(helpButton, &QPushButton::clicked, this, [this] { controller_.showHelp(); });
+    connect(doneButton, &QPushButton::clicked, this, [this] { controller_.hideWindow(); });
+    connect(applyButton_, &QPushButton::clicked, this, [this] { controller_.applyDrafts(); });
+
+    refresh();
+}
+
+void ConnectionSettingsPage::addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label,
+                                      const std::string& hint, Published<std::string>& draft) {
+    auto* field = new QVBoxLayout;
+    field->setSpacing(style::fieldSpacing);
+    auto* row = new QHBoxLayout;
+    auto* title = new QLabel(QString::fromUtf8(label));
+    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Field"));
+    edit->setFixedWidth(style::fieldWidth);
+    edit->setFont(fonts.font(style::field));
+    edit->setAccessibleName(title->text());
+    title->setBuddy(edit);
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+    field->addLayout(row);
+    auto* hintLabel = secondaryLabel(qt(hint), fonts.font(style::caption));
+    hintLabel->setObjectName(QString::fromLatin1(name) + QStringLiteral("Hint"));
+    field->addWidget(hintLabel);
+    page.addLayout(field);
+
+    // Only the user's edits go to the draft; refresh() writes the other way.
+    connect(edit, &QLineEdit::textEdited, this, [&draft](const QString& text) { draft.set(text.toStdString()); });
+    fields_.push_back(Field{edit, &draft});
+}
+
+void ConnectionSettingsPage::refresh() {
+    for (const Field& field : fields_) {
+        // After the user's own typing the draft already matches the field;
+        // only a draft the controller replaced is written back, so the
+        // cursor and selection stay where the user left them.
+        const QString draft = qt(field.draft->get());
+        if (field.edit->text() != draft) field.edit->setText(draft);
+    }
+
+    const QString status = qt(controller_.statusLine());
+    if (status_->text() != status) status_->setText(status);
+    status_->setAccessibleName(qt(controller_.statusAccessibilityLabel()));
+
+    samplesSection_->setVisible(controller_.showsDiagnostics());
+    showSamples(controller_.diagnosticsMessage().get());
+
+    const QString applyTitle = qt(controller_.applyButtonTitle());
+    if (applyButton_->text() != applyTitle) applyButton_->setText(applyTitle);
+    applyButton_->setEnabled(controller_.applyButtonEnabled());
+}
+
+void ConnectionSettingsPage::showSamples(const std::string& samples) {
+    const QString text = qt(samples);
+    if (samples_->toPlainText() == text) return;
+    // New samples arrive while the user looks at them: keep the scroll position.
+    const int horizontal = samples_->horizontalScrollBar()->value();
+    const int vertical = samples_->verticalScrollBar()->value();
+    samples_->setPlainText(text);
+    samples_->horizontalScrollBar()->setValue(horizontal);
+    samples_->verticalScrollBar()->setValue(vertical);
+}
+
+}  // namespace peakwell::ui
