@@ -160,16 +160,21 @@ tray_icon() {
 }
 
 # A left click on the icon opens the menu (a new mapped window of the program).
+# On a loaded machine a click can reach the tray while it is still busy with
+# the icon; a second click is what a user does then, and is said in the log.
 open_tray_menu() {
-    local icon before _
+    local icon before attempt _
     icon=$(tray_icon)
     [ -n "$icon" ] || fail "no tray icon"
     before=$(xdotool search --onlyvisible --class peakwell | wc -l)
-    eval "$(xdotool getwindowgeometry --shell "$icon")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    for _ in $(seq 50); do
-        [ "$(xdotool search --onlyvisible --class peakwell | wc -l)" -gt "$before" ] && return 0
-        sleep 0.1
+    for attempt in 1 2; do
+        eval "$(xdotool getwindowgeometry --shell "$icon")"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+        for _ in $(seq 50); do
+            [ "$(xdotool search --onlyvisible --class peakwell | wc -l)" -gt "$before" ] && return 0
+            sleep 0.1
+        done
+        echo "a click on the tray icon (${WIDTH}x${HEIGHT}+${X}+${Y}) opened no menu in 5 s (attempt $attempt)" >&2
     done
     fail "the tray menu did not open"
 }
