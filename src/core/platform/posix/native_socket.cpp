@@ -59,6 +59,8 @@ int accept(int listening, sockaddr* address, socklen_t* length) {
 
 void close(int socket) { ::close(socket); }
 
+void shutDown(int socket) { ::shutdown(socket, SHUT_RDWR); }
+
 bool setOption(int socket, int level, int name, int value) {
     return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
 }
@@ -89,6 +91,14 @@ long receiveFrom(int socket, void* bytes, std::size_t size, sockaddr* sender, so
 
 long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* destination, socklen_t length) {
     return ::sendto(socket, bytes, size, 0, destination, length);
+}
+
+std::vector<int> selectSetMembers(const fd_set& set, int highest) {
+    std::vector<int> members;
+    for (int socket = 0; socket <= highest && socket < FD_SETSIZE; ++socket) {
+        if (FD_ISSET(socket, &set)) members.push_back(socket);
+    }
+    return members;
 }
 
 pollfd pollEntry(int socket, short events) { return pollfd{socket, events, 0}; }
