@@ -21,6 +21,8 @@ set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine E
 set(PEAKWELL_LINUX_ONLY_TESTS
   # the XDG autostart entry and its desktop-entry text
   core/platform/autostart_entry_test.cpp
+  # the flags of new Unix descriptors (Winsock's have their own seam)
+  core/platform/descriptor_flags_test.cpp
   # the interfaces' broadcast addresses read with getifaddrs()
   core/platform/ipv4_host_text_test.cpp
   # the main loop over pipes and the ordering of descriptor numbers
@@ -30,7 +32,8 @@ set(PEAKWELL_LINUX_ONLY_TESTS
   core/platform/settings_store_writers_test.cpp
   # ports the system hands out, asked in a network namespace of its own (unshare, fork)
   core/web/web_viewer_fallback_port_test.cpp
-  # start at login through the XDG autostart entry
+  # start at login through the file-based items (the XDG entry, the LaunchAgent);
+  # the Windows build has its registry's (shell/windows/)
   core/shell/start_at_login_command_test.cpp
 )
 # Folders that need Linux's services (Avahi, /proc, fork). The dns_sd.h code
@@ -78,7 +81,8 @@ foreach(kind core integration)
     if("${kind}/${area}" IN_LIST PEAKWELL_LINUX_ONLY_TEST_FOLDERS)
       continue()
     endif()
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    # Beside the tests of every system, those of Windows' own seams.
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/windows/*.cpp)
     foreach(left_out ${PEAKWELL_LINUX_ONLY_TESTS})
       list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${left_out})
     endforeach()

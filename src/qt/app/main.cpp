@@ -86,8 +86,11 @@ int main(int argc, char* argv[]) {
         }
         case peakwell::LaunchOptions::Action::version: std::printf("peakwell %s\n", PEAKWELL_VERSION); return 0;
         case peakwell::LaunchOptions::Action::startAtLogin: {
-            const auto outcome = peakwell::runStartAtLogin(parsed.options->startAtLogin, peakwell::userConfigFolder(),
-                                                           peakwell::runningExecutable());
+            const auto item =
+                peakwell::loginItemFor(peakwell::host_platform::current,
+                                       {peakwell::userConfigFolder(), peakwell::userHomeFolder()}, PEAKWELL_APP_ID);
+            const auto outcome =
+                peakwell::runStartAtLogin(parsed.options->startAtLogin, item, peakwell::runningExecutable());
             std::fputs(outcome.output.c_str(), stdout);
             std::fputs(outcome.error.c_str(), stderr);
             return outcome.exitStatus;

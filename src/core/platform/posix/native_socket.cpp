@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/platform/posix/descriptor_flags.hpp"
+
 namespace peakwell::native_socket {
 
 namespace {
@@ -51,10 +53,10 @@ int connectError(int socket) {
     return error;
 }
 
-int open(int family, int type, int protocol) { return ::socket(family, type | SOCK_CLOEXEC, protocol); }
+int open(int family, int type, int protocol) { return descriptor_flags::newSocket(family, type, protocol); }
 
 int accept(int listening, sockaddr* address, socklen_t* length) {
-    return ::accept4(listening, address, length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return descriptor_flags::acceptConnection(listening, address, length);
 }
 
 void close(int socket) { ::close(socket); }
@@ -80,7 +82,7 @@ bool allowRebindAfterQuit(int socket) {
 }
 
 long send(int socket, const void* bytes, std::size_t size) {
-    return ::send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return ::send(socket, bytes, size, descriptor_flags::sendFlags(MSG_DONTWAIT));
 }
 
 long receive(int socket, void* bytes, std::size_t size) { return ::recv(socket, bytes, size, MSG_DONTWAIT); }
