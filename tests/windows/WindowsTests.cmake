@@ -21,8 +21,10 @@ set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine E
 set(PEAKWELL_LINUX_ONLY_TESTS
   # the XDG autostart entry and its desktop-entry text
   core/platform/autostart_entry_test.cpp
-  # the flags of new Unix descriptors (Winsock's have their own seam)
+  # the flags of new Unix descriptors (Winsock's have their own seam), and
+  # Unix signals read from a descriptor
   core/platform/descriptor_flags_test.cpp
+  core/platform/signal_descriptor_test.cpp
   # the interfaces' broadcast addresses read with getifaddrs()
   core/platform/ipv4_host_text_test.cpp
   # the main loop over pipes and the ordering of descriptor numbers

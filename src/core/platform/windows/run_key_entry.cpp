@@ -17,7 +17,8 @@ std::string failure(const std::string& what, const RunKeyEntry& entry, LSTATUS s
 // system's error.
 std::variant<std::optional<std::vector<BYTE>>, LSTATUS> valueBytes(const wchar_t* key) {
     DWORD size = 0;
-    LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, key, RunKeyEntry::valueName, RRF_RT_ANY, nullptr, nullptr, &size);
+    LSTATUS status =
+        ::RegGetValueW(HKEY_CURRENT_USER, key, RunKeyEntry::valueName, RRF_RT_ANY, nullptr, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
     if (status != ERROR_SUCCESS) return status;
     std::vector<BYTE> bytes(size);

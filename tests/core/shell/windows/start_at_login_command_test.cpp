@@ -27,8 +27,8 @@ std::optional<std::wstring> stringValue(const wchar_t* key) {
 // Task Manager's mark for an entry: 2 switched on, 3 switched off.
 void markApproved(BYTE state) {
     const BYTE mark[12] = {state};
-    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, RunKeyEntry::approvedKey, RunKeyEntry::valueName, REG_BINARY,
-                                mark, sizeof mark),
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, RunKeyEntry::approvedKey, RunKeyEntry::valueName, REG_BINARY, mark,
+                                sizeof mark),
               ERROR_SUCCESS);
 }
 
