@@ -122,3 +122,16 @@ endif()
 add_test(NAME windows.installer
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer/installer_test.sh ${PROJECT_VERSION} ${installer_folders})
 set_tests_properties(windows.installer PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 ENVIRONMENT "${wine_environment}")
+
+# The connection window for real, under Wine on a display of its own (Xvfb):
+# opened by a small host program over a settings file in the test's folder,
+# driven with xdotool (a new port typed, Return, Escape), and photographed
+# in two languages.
+add_executable(peakwell_connection_window_host
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/settings_window/connection_window_host.cpp)
+target_link_libraries(peakwell_connection_window_host PRIVATE peakwell_win32_settings)
+add_test(NAME windows.connection_window
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/settings_window/connection_window_test.sh
+    $<TARGET_FILE:peakwell_connection_window_host>)
+set_tests_properties(windows.connection_window PROPERTIES TIMEOUT 300
+  ENVIRONMENT "${wine_environment};PEAKWELL_WINDOW_TEST_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-connection-window;PEAKWELL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
