@@ -6,9 +6,11 @@
 // message samples the receiver would have seen) and runs the message loop the
 // way the program does (the window's keyboard navigation first) until the
 // window is hidden, then exits 0. It says on standard output the window's
-// title whenever it changes ("title: ...") and each apply ("applied: PORT").
+// title whenever it changes ("title: ..."), each apply ("applied: PORT")
+// and the page's content size as the core gives it ("content: WxH").
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -57,6 +59,9 @@ int main(int argc, char* argv[]) {
         controller.showSettings();
     }
 
+    // The size the core gives the page, for the test to measure the window against.
+    const peakwell::Size content = ConnectionSettingsController::contentSize(controller.page().get());
+    say("content: " + std::to_string(std::lround(content.width)) + "x" + std::to_string(std::lround(content.height)));
     if (!window || !window->handle()) {
         say("no window: " + std::to_string(::GetLastError()));
         return 1;

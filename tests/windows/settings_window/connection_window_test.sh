@@ -8,7 +8,8 @@
 #   - with OSC samples shown, their Copy button puts them on the clipboard
 #     (Wine hands Windows' clipboard to X's, where xclip reads it);
 #   - the help page opens in the language the settings name, titled in that
-#     language, and each page is photographed (PEAKWELL_SCREENSHOT_DIR).
+#     language, and each page is photographed (PEAKWELL_SCREENSHOT_DIR);
+#   - each page's window has the content size the core gives it.
 #
 #   connection_window_test.sh HOST.exe
 set -uo pipefail
@@ -84,6 +85,15 @@ close_with_escape() {  # window name
     wait "$host_pid" 2>/dev/null
 }
 
+# The window's client area (Wine's X window, without a window manager) is
+# the content size the core gives the page, at 96 DPI.
+check_size() {  # window host-output name
+    local expected actual
+    expected=$(tr -d '\r' <"$2" | sed -n 's/^content: //p' | head -n 1)
+    actual=$(xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p')
+    [ -n "$expected" ] && [ "$actual" = "$expected" ] || fail "$3 is $actual, the core says ${expected:-nothing}"
+}
+
 photograph() {  # window name
     [ -n "$screenshots" ] || return 0
     mkdir -p "$screenshots"
@@ -95,6 +105,7 @@ settings="$work/defaults.json"
 start_host "$settings" settings
 if window=$(window_titled "Connection Settings"); then
     photograph "$window" windows-connection-settings
+    check_size "$window" "$settings.out" "the settings page"
     xdotool windowfocus --sync "$window"
     # The host field has the focus; Tab selects the whole receive port.
     xdotool key Tab
@@ -142,6 +153,7 @@ while IFS='|' read -r language title; do
         # The controls are drawn a moment after the window maps.
         sleep 1
         photograph "$window" "windows-connection-help-$language"
+        check_size "$window" "$file.out" "the help page ($language)"
         close_with_escape "$window" "the help page ($language)"
     else
         fail "no help page titled '$title': $(cat "$file.out")"
