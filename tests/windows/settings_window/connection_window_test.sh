@@ -9,7 +9,9 @@
 #     (Wine hands Windows' clipboard to X's, where xclip reads it);
 #   - the help page opens in the language the settings name, titled in that
 #     language, and each page is photographed (PEAKWELL_SCREENSHOT_DIR);
-#   - each page's window has the content size the core gives it.
+#   - each page's window has the content size the core gives it;
+#   - the language picker, reached with Tab, changes the help's language
+#     from the keyboard and stores it.
 #
 #   connection_window_test.sh HOST.exe
 set -uo pipefail
@@ -144,8 +146,8 @@ else
 fi
 
 # ---- the help page in the language of the settings --------------------------
-# language code | the help's title in it
-while IFS='|' read -r language title; do
+# language code | the help's title in it | the next language in the picker
+while IFS='|' read -r language title next; do
     file="$work/help-$language.json"
     echo "{\"connectionHelpLanguage\": \"$language\"}" >"$file"
     start_host "$file" help
@@ -154,14 +156,22 @@ while IFS='|' read -r language title; do
         sleep 1
         photograph "$window" "windows-connection-help-$language"
         check_size "$window" "$file.out" "the help page ($language)"
+        # From Done, Tab comes round to the picker; Down picks the next
+        # language, which is stored at once and retitles the page.
+        xdotool windowfocus --sync "$window"
+        xdotool key Tab Down
+        wait_for_line "$file" "\"connectionHelpLanguage\": \"$next\"" ||
+            fail "picking the language after $language stored $(cat "$file")"
+        titles=$(tr -d '\r' <"$file.out" | grep -c '^title: ')
+        [ "$titles" -ge 2 ] || fail "the page kept its title after the language after $language was picked"
         close_with_escape "$window" "the help page ($language)"
     else
         fail "no help page titled '$title': $(cat "$file.out")"
         kill "$host_pid" 2>/dev/null
     fi
 done <<'LANGUAGES'
-en|Connect to TotalMix FX
-ja|TotalMix FX に接続
+en|Connect to TotalMix FX|zh-Hans
+ja|TotalMix FX に接続|ko
 LANGUAGES
 
 [ "$failures" -eq 0 ] || exit 1
