@@ -114,3 +114,34 @@ add_test(NAME windows.wine_and_linux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wi
 set_tests_properties(windows.wine_and_linux PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "${wine_environment};PEAKWELL_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};PEAKWELL_LINUX_BIN_DIR=${PEAKWELL_LINUX_BIN_DIR}")
+
+# The installer and its uninstaller under Wine, silently, with the portable
+# zip beside them: the build's own (dist/), and while the build has no
+# application, one made the same way around a stand-in peakwell.exe, so the
+# Start-menu entry is made and taken away too.
+set(installer_folders ${CMAKE_BINARY_DIR}/dist)
+if(NOT TARGET peakwell)
+  add_executable(peakwell_stand_in WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer/stand_in_program.cpp)
+  set_target_properties(peakwell_stand_in PROPERTIES OUTPUT_NAME peakwell
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stand_in)
+  peakwell_windows_installer(TARGET windows-installer-with-stand-in
+    DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/installer_with_stand_in
+    PROGRAM peakwell_stand_in TOOLS peakwell-sim peakwell-peer)
+  list(APPEND installer_folders ${CMAKE_CURRENT_BINARY_DIR}/installer_with_stand_in)
+endif()
+add_test(NAME windows.installer
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer/installer_test.sh ${PROJECT_VERSION} ${installer_folders})
+set_tests_properties(windows.installer PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 ENVIRONMENT "${wine_environment}")
+
+# The connection window for real, under Wine on a display of its own (Xvfb):
+# opened by a small host program over a settings file in the test's folder,
+# driven with xdotool (a new port typed, Return, Escape), and photographed
+# in two languages.
+add_executable(peakwell_connection_window_host
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/settings_window/connection_window_host.cpp)
+target_link_libraries(peakwell_connection_window_host PRIVATE peakwell_win32_settings)
+add_test(NAME windows.connection_window
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/settings_window/connection_window_test.sh
+    $<TARGET_FILE:peakwell_connection_window_host>)
+set_tests_properties(windows.connection_window PROPERTIES TIMEOUT 300
+  ENVIRONMENT "${wine_environment};PEAKWELL_WINDOW_TEST_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-connection-window;PEAKWELL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")

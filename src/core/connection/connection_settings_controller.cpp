@@ -210,6 +210,22 @@ std::string ConnectionSettingsController::hostHint() const {
            std::string(host_platform::computerNoun(environment_.platform)) + ".";
 }
 
+Published<std::string>& ConnectionSettingsController::fieldDraft(connection_settings_texts::Field field) {
+    using Field = connection_settings_texts::Field;
+    switch (field) {
+        case Field::host: return hostDraft;
+        case Field::listenPort: return listenPortDraft;
+        case Field::sendPort: return sendPortDraft;
+        case Field::faderSubmix: return faderSubmixDraft;
+    }
+    return hostDraft;
+}
+
+std::string ConnectionSettingsController::fieldHint(const connection_settings_texts::FieldText& field) const {
+    if (field.field == connection_settings_texts::Field::host) return hostHint();
+    return std::string(field.hint);
+}
+
 std::string ConnectionSettingsController::applyButtonTitle() const {
     return hasChanges() ? "Apply" : "Restart Receiver";
 }

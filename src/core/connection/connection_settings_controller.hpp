@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/connection/connection_help_language.hpp"
+#include "core/connection/connection_settings_texts.hpp"
 #include "core/connection/connection_settings_window.hpp"
 #include "core/osc/connection_preferences.hpp"
 #include "core/platform/cancellable.hpp"
@@ -129,6 +130,10 @@ public:
     // The hint under the host field: when to use 127.0.0.1 where the mixer
     // may run on this computer, which address to enter where it cannot.
     std::string hostHint() const;
+    // The draft a settings field edits, and the hint under it: every front
+    // end lays out the fields from connection_settings_texts::fields.
+    Published<std::string>& fieldDraft(connection_settings_texts::Field field);
+    std::string fieldHint(const connection_settings_texts::FieldText& field) const;
     // "Apply" with changes to store, "Restart Receiver" without.
     std::string applyButtonTitle() const;
     bool applyButtonEnabled() const;

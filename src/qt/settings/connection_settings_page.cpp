@@ -14,10 +14,11 @@
 
 namespace peakwell::ui {
 namespace style = connection_window_style;
+namespace texts = connection_settings_texts;
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* secondaryLabel(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
@@ -35,13 +36,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     page->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
     page->setSpacing(style::settingsSpacing);
 
-    addField(*page, fonts, "host", "TotalMix host", controller_.hostHint(), controller_.hostDraft);
-    addField(*page, fonts, "listenPort", "Viewer receive port", "Match TotalMix FX\u2019s outgoing port.",
-             controller_.listenPortDraft);
-    addField(*page, fonts, "sendPort", "TotalMix incoming port",
-             "Optional for meters. Used to request fader values from TotalMix FX.", controller_.sendPortDraft);
-    addField(*page, fonts, "faderSubmix", "Input / Playback fader submix",
-             "Output channel number. Use the first channel of a stereo output.", controller_.faderSubmixDraft);
+    for (const auto& field : connection_settings_texts::fields) addField(*page, fonts, field);
 
     status_ = secondaryLabel(QString(), fonts.font(style::body));
     status_->setObjectName(QStringLiteral("statusLine"));
@@ -55,14 +50,14 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(style::samplesSpacing);
     auto* header = new QHBoxLayout;
-    auto* samplesTitle = new QLabel(QStringLiteral("OSC message samples"));
+    auto* samplesTitle = new QLabel(qt(texts::samplesTitle));
     samplesTitle->setObjectName(QStringLiteral("samplesTitle"));
     samplesTitle->setFont(fonts.font(style::calloutMedium));
     header->addWidget(samplesTitle);
     header->addStretch(1);
-    auto* copyButton = new QPushButton(QStringLiteral("Copy"));
+    auto* copyButton = new QPushButton(qt(texts::copyButton));
     copyButton->setObjectName(QStringLiteral("copyButton"));
-    copyButton->setAccessibleName(QStringLiteral("Copy OSC messages"));
+    copyButton->setAccessibleName(qt(texts::copyButtonAccessibleName));
     header->addWidget(copyButton);
     section->addLayout(header);
     samples_ = new QPlainTextEdit;
@@ -84,11 +79,11 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     page->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    auto* helpButton = new QPushButton(QStringLiteral("Connection Help"));
+    auto* helpButton = new QPushButton(qt(texts::helpButton));
     helpButton->setObjectName(QStringLiteral("connectionHelpButton"));
     buttons->addWidget(helpButton);
     buttons->addStretch(1);
-    auto* doneButton = new QPushButton(QStringLiteral("Done"));
+    auto* doneButton = new QPushButton(qt(texts::doneButton));
     doneButton->setObjectName(QStringLiteral("settingsDoneButton"));
     buttons->addWidget(doneButton);
     applyButton_ = new QPushButton;
@@ -105,25 +100,27 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionSettingsController& con
     refresh();
 }
 
-void ConnectionSettingsPage::addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label,
-                                      const std::string& hint, Published<std::string>& draft) {
+void ConnectionSettingsPage::addField(QBoxLayout& page, const FontCatalog& fonts,
+                                      const connection_settings_texts::FieldText& text) {
+    const QString name = qt(text.name);
+    Published<std::string>& draft = controller_.fieldDraft(text.field);
     auto* field = new QVBoxLayout;
     field->setSpacing(style::fieldSpacing);
     auto* row = new QHBoxLayout;
-    auto* title = new QLabel(QString::fromUtf8(label));
-    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+    auto* title = new QLabel(qt(text.label));
+    title->setObjectName(name + QStringLiteral("Label"));
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Field"));
+    edit->setObjectName(name + QStringLiteral("Field"));
     edit->setFixedWidth(style::fieldWidth);
     edit->setFont(fonts.font(style::field));
     edit->setAccessibleName(title->text());
     title->setBuddy(edit);
     row->addWidget(edit, 0, Qt::AlignVCenter);
     field->addLayout(row);
-    auto* hintLabel = secondaryLabel(qt(hint), fonts.font(style::caption));
-    hintLabel->setObjectName(QString::fromLatin1(name) + QStringLiteral("Hint"));
+    auto* hintLabel = secondaryLabel(qt(controller_.fieldHint(text)), fonts.font(style::caption));
+    hintLabel->setObjectName(name + QStringLiteral("Hint"));
     field->addWidget(hintLabel);
     page.addLayout(field);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/connection/connection_settings_texts.hpp"
 #include "core/platform/published.hpp"
 
 class QBoxLayout;
@@ -46,8 +47,7 @@ private:
         Published<std::string>* draft;
     };
 
-    void addField(QBoxLayout& page, const FontCatalog& fonts, const char* name, const char* label,
-                  const std::string& hint, Published<std::string>& draft);
+    void addField(QBoxLayout& page, const FontCatalog& fonts, const connection_settings_texts::FieldText& text);
     void showSamples(const std::string& samples);
 
     ConnectionSettingsController& controller_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +228,44 @@ TEST_F(ConnectionSettingsControllerTest, DraftFallsBackToTheCurrentSubmixButVali
     type(*controller, " 192.168.1.20\t", "09100", "", "");
     EXPECT_EQ(controller->draft(), (ConnectionPreferences{9100, std::nullopt, 5, "192.168.1.20"}));
     EXPECT_EQ(controller->validationMessage(), "Enter an output channel from 1 to 24 for the fader submix.");
+}
+
+// Each field of the page edits its own part of the preferences and shows
+// its own hint (the host's from the platform).
+TEST_F(ConnectionSettingsControllerTest, EachFieldEditsItsOwnDraft) {
+    using Field = connection_settings_texts::Field;
+    // The draft typed into one field; the others keep the defaults.
+    struct Case {
+        Field field;
+        std::string typed;
+        std::uint16_t listenPort;
+        std::uint16_t sendPort;
+        long faderSubmix;
+        std::string host;
+        std::string hint;
+    };
+    const std::vector<Case> cases{
+        {Field::host, "10.0.0.7", 9001, 7001, 0, "10.0.0.7", "Use 127.0.0.1 when TotalMix FX runs on this PC."},
+        {Field::listenPort, "9100", 9100, 7001, 0, "127.0.0.1", "Match TotalMix FX\u2019s outgoing port."},
+        {Field::sendPort, "7100", 9001, 7100, 0, "127.0.0.1",
+         "Optional for meters. Used to request fader values from TotalMix FX."},
+        {Field::faderSubmix, "3", 9001, 7001, 2, "127.0.0.1",
+         "Output channel number. Use the first channel of a stereo output."},
+    };
+    for (const Case& c : cases) {
+        const auto controller = make({}, HostPlatform::windows);
+        controller->showSettings();
+        const auto& text =
+            *std::find_if(connection_settings_texts::fields.begin(), connection_settings_texts::fields.end(),
+                          [&c](const auto& field) { return field.field == c.field; });
+        controller->fieldDraft(c.field).set(c.typed);
+        const ConnectionPreferences draft = controller->draft();
+        EXPECT_EQ(draft.listenPort, c.listenPort) << text.name;
+        EXPECT_EQ(draft.sendPort, c.sendPort) << text.name;
+        EXPECT_EQ(draft.faderSubmix, c.faderSubmix) << text.name;
+        EXPECT_EQ(draft.totalMixHost, c.host) << text.name;
+        EXPECT_EQ(controller->fieldHint(text), c.hint) << text.name;
+    }
 }
 
 TEST_F(ConnectionSettingsControllerTest, FirstApplyWritesEveryKeyAndThenOnlyRestarts) {
