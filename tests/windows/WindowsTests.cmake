@@ -104,3 +104,16 @@ add_test(NAME windows.wine_and_linux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wi
 set_tests_properties(windows.wine_and_linux PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "${wine_environment};PEAKWELL_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};PEAKWELL_LINUX_BIN_DIR=${PEAKWELL_LINUX_BIN_DIR}")
+
+# The Win32 front end, a test program per folder: tests/windows/win32/<folder>
+# -> win32_<folder>_tests, linked with that folder's library.
+file(GLOB win32_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32/*)
+foreach(dir ${win32_test_dirs})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT IS_DIRECTORY ${dir} OR NOT sources)
+    continue()
+  endif()
+  get_filename_component(area ${dir} NAME)
+  peakwell_add_windows_test_program(win32_${area}_tests ${sources})
+  target_link_libraries(win32_${area}_tests PRIVATE peakwell_win32_${area})
+endforeach()
