@@ -29,7 +29,8 @@ public:
         const int ends[2] = {readEnd_, writeEnd_};
         for (int i = 0; i < 2; ++i) {
             socklen_t length = sizeof bound[i];
-            if (::bind(static_cast<SOCKET>(ends[i]), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            if (::bind(static_cast<SOCKET>(ends[i]), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                    0 ||
                 ::getsockname(static_cast<SOCKET>(ends[i]), reinterpret_cast<sockaddr*>(&bound[i]), &length) != 0) {
                 return;
             }

@@ -35,15 +35,15 @@ GdiplusFonts::~GdiplusFonts() {
 
 std::unique_ptr<Gdiplus::FontFamily> GdiplusFonts::family(const TextFont& font) const {
     // Windows' own first, then what Wine and older systems bring.
-    static constexpr const wchar_t* monospaced[] = {L"Consolas", L"Lucida Console", L"Courier New",
-                                                    L"DejaVu Sans Mono", L"Liberation Mono"};
-    static constexpr const wchar_t* system[] = {L"Segoe UI", L"Tahoma", L"Microsoft Sans Serif", L"Arial",
-                                                L"DejaVu Sans", L"Liberation Sans"};
+    static constexpr const wchar_t* monospaced[] = {L"Consolas", L"Lucida Console", L"Courier New", L"DejaVu Sans Mono",
+                                                    L"Liberation Mono"};
+    static constexpr const wchar_t* system[] = {L"Segoe UI", L"Tahoma",      L"Microsoft Sans Serif",
+                                                L"Arial",    L"DejaVu Sans", L"Liberation Sans"};
     if (font.design == FontDesign::system && font.weight == FontWeight::semibold) {
         if (auto family = installed(L"Segoe UI Semibold")) return family;
     }
     for (const wchar_t* name : font.design == FontDesign::monospaced ? std::span<const wchar_t* const>(monospaced)
-                                                                       : std::span<const wchar_t* const>(system)) {
+                                                                     : std::span<const wchar_t* const>(system)) {
         if (auto family = installed(name)) return family;
     }
     const Gdiplus::FontFamily* generic = font.design == FontDesign::monospaced
@@ -64,10 +64,9 @@ const Gdiplus::Font& GdiplusFonts::font(const TextFont& font, double scale) cons
         const bool bold = font.weight == FontWeight::semibold &&
                           (font.design == FontDesign::monospaced || !installed(L"Segoe UI Semibold"));
         found = fonts_
-                    .emplace(key, std::make_unique<Gdiplus::Font>(family ? family.get() : nullptr, static_cast<Gdiplus::REAL>(size),
-                                                                  bold ? Gdiplus::FontStyleBold
-                                                                       : Gdiplus::FontStyleRegular,
-                                                                  Gdiplus::UnitPixel))
+                    .emplace(key, std::make_unique<Gdiplus::Font>(
+                                      family ? family.get() : nullptr, static_cast<Gdiplus::REAL>(size),
+                                      bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel))
                     .first;
     }
     return *found->second;
@@ -76,8 +75,8 @@ const Gdiplus::Font& GdiplusFonts::font(const TextFont& font, double scale) cons
 double GdiplusFonts::width(const std::wstring& text, const Gdiplus::Font& font) const {
     if (text.empty()) return 0;
     Gdiplus::RectF box;
-    measuring_->MeasureString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(0, 0),
-                              format_.get(), &box);
+    measuring_->MeasureString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(0, 0), format_.get(),
+                              &box);
     return box.Width;
 }
 

@@ -102,7 +102,7 @@ struct Win32MainLoop::State {
         descriptors.appendPollSet(set);
         if (set.empty() || native_socket::poll(set.data(), set.size(), 0) <= 0) return;
         descriptors.dispatch(set, 0);
-            // Level-triggered: whatever is still ready is called again on a
+        // Level-triggered: whatever is still ready is called again on a
         // later turn, after the messages waiting now.
         queueRound();
     }
@@ -136,7 +136,8 @@ Win32MainLoop::Win32MainLoop() : state_(std::make_shared<State>()) {
 
 Win32MainLoop::~Win32MainLoop() {
     SetWindowLongPtrW(state_->window, GWLP_USERDATA, 0);
-    for (const auto& [fd, counts] : state_->watchedSockets) WSAAsyncSelect(static_cast<SOCKET>(fd), state_->window, 0, 0);
+    for (const auto& [fd, counts] : state_->watchedSockets)
+        WSAAsyncSelect(static_cast<SOCKET>(fd), state_->window, 0, 0);
     DestroyWindow(state_->window);
 }
 

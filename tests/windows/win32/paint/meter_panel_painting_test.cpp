@@ -97,10 +97,10 @@ TEST_P(MeterPanelPainting, LevelsSilenceAndHeldPeaksWhereTheCoreDrawsThem) {
     const auto loudMeter = loud.strip.meter(loud.frame.size());
     ASSERT_TRUE(loudMeter.levelBar);
     const double loudX = (loud.frame.x + loudMeter.track.midX()) * scale;
-    EXPECT_TRUE(matches(pixel(bitmap, loudX, (loud.frame.y + loudMeter.track.maxY() - 4) * scale),
-                     meter_palette::levelGreen));
+    EXPECT_TRUE(
+        matches(pixel(bitmap, loudX, (loud.frame.y + loudMeter.track.maxY() - 4) * scale), meter_palette::levelGreen));
     EXPECT_TRUE(matches(pixel(bitmap, loudX, (loud.frame.y + loudMeter.levelBar->minY() + 1.5) * scale),
-                     meter_palette::levelRed));
+                        meter_palette::levelRed));
 
     // The silent channel's track is empty from bottom to top.
     const PlacedMeterStrip& silent = inputStrip(picture, 2);
@@ -108,8 +108,8 @@ TEST_P(MeterPanelPainting, LevelsSilenceAndHeldPeaksWhereTheCoreDrawsThem) {
     EXPECT_FALSE(silentMeter.levelBar);
     for (const double at : {0.1, 0.5, 0.9}) {
         EXPECT_TRUE(matches(pixel(bitmap, (silent.frame.x + silentMeter.track.midX()) * scale,
-                               (silent.frame.y + silentMeter.track.minY() + at * silentMeter.track.height) * scale),
-                         meter_palette::trackBackground))
+                                  (silent.frame.y + silentMeter.track.minY() + at * silentMeter.track.height) * scale),
+                            meter_palette::trackBackground))
             << "at " << at;
     }
 
@@ -123,8 +123,8 @@ TEST_P(MeterPanelPainting, LevelsSilenceAndHeldPeaksWhereTheCoreDrawsThem) {
     const double lineBottom = (quiet.frame.y + quietMeter.peakLine->maxY()) * scale;
     double strongest = 0;
     for (double y = std::floor(lineTop); y < lineBottom; y += 1) {
-        strongest = std::max(strongest, towards(pixel(bitmap, quietX, y), meter_palette::trackBackground,
-                                                meter_palette::peakLine));
+        strongest = std::max(
+            strongest, towards(pixel(bitmap, quietX, y), meter_palette::trackBackground, meter_palette::peakLine));
     }
     EXPECT_GT(strongest, 0.35);
     EXPECT_TRUE(matches(pixel(bitmap, quietX, lineTop - 4 * scale), meter_palette::trackBackground));

@@ -63,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FittingCase{"Shrinks", "Fireface UFX II", 0.85, 0.7, TextTruncation::tail, 0.85, FittingCase::none},
                     FittingCase{"CutAtTheTail", "Fireface UFX II (23456789)", 0.5, 0.7, TextTruncation::tail, 0.7,
                                 FittingCase::atTheEnd},
-                    FittingCase{"CutInTheMiddle", "Fireface UFX II (23456789)", 0.5, 0.7, TextTruncation::middle,
-                                0.7, FittingCase::inside},
-                    FittingCase{"NeverShrunkWhenNotAllowed", "Fireface UFX II (23456789)", 0.5, 1,
-                                TextTruncation::tail, 1, FittingCase::atTheEnd}),
+                    FittingCase{"CutInTheMiddle", "Fireface UFX II (23456789)", 0.5, 0.7, TextTruncation::middle, 0.7,
+                                FittingCase::inside},
+                    FittingCase{"NeverShrunkWhenNotAllowed", "Fireface UFX II (23456789)", 0.5, 1, TextTruncation::tail,
+                                1, FittingCase::atTheEnd}),
     [](const testing::TestParamInfo<FittingCase>& info) { return info.param.name; });
 
 }  // namespace
