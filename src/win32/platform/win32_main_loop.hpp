@@ -5,7 +5,7 @@
 
 #include "core/platform/main_loop.hpp"
 
-#include <windows.h>
+#include "win32/platform/windows_api.hpp"
 
 namespace peakwell::win32 {
 
