@@ -117,3 +117,17 @@ foreach(dir ${win32_test_dirs})
   peakwell_add_windows_test_program(win32_${area}_tests ${sources})
   target_link_libraries(win32_${area}_tests PRIVATE peakwell_win32_${area})
 endforeach()
+
+# The program itself under Wine, on an X display of its own, with the
+# stand-in mixer streaming to it over loopback.
+if(TARGET peakwell)
+  add_executable(win32_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/meter_window_program_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/running_program.cpp)
+  target_link_libraries(win32_program_tests PRIVATE peakwell_test_support GTest::gtest_main peakwell_win32_app
+    peakwell_core)
+  add_dependencies(win32_program_tests peakwell peakwell-sim)
+  add_test(NAME win32_program_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
+    wine $<TARGET_FILE:win32_program_tests>)
+  set_tests_properties(win32_program_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
+    TIMEOUT 300)
+endif()

@@ -3,16 +3,14 @@
 #include "win32/platform/windows_api.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/platform/running_executable.hpp"
 #include "core/platform/settings_store.hpp"
-#include "core/platform/user_config_folder.hpp"
 #include "core/platform/windows/windows_text.hpp"
 #include "core/shell/launch_options.hpp"
 #include "core/shell/share_command.hpp"
-#include "core/shell/start_at_login_command.hpp"
 #include "win32/app/peakwell_application.hpp"
 #include "win32/app/single_instance.hpp"
 #include "win32/paint/gdiplus_session.hpp"
@@ -66,13 +64,10 @@ int main() {
             std::fputs(outcome.error.c_str(), stderr);
             return outcome.exitStatus;
         }
-        case LaunchOptions::Action::startAtLogin: {
-            const auto outcome =
-                runStartAtLogin(parsed.options->startAtLogin, userConfigFolder(), runningExecutable());
-            std::fputs(outcome.output.c_str(), stdout);
-            std::fputs(outcome.error.c_str(), stderr);
-            return outcome.exitStatus;
-        }
+        case LaunchOptions::Action::startAtLogin:
+            // The core keeps the autostart entry of the Linux desktops only so far.
+            std::fputs("peakwell: starting at login cannot be set on Windows yet\n", stderr);
+            return 1;
         case LaunchOptions::Action::run: break;
     }
 
@@ -89,12 +84,24 @@ int main() {
 
     const win32::GdiplusSession gdiplus;
     win32::Win32MainLoop loop;
-    win32::PeakwellApplication program(loop, *parsed.options);
-    instance.reopenRequested = [&program] { program.delegate().showWindow(); };
-    instance.sharingRequested = [&program](bool on) { program.delegate().setSharing(on); };
-    instance.sessionEnding = [&program] { program.terminate(); };
-    program.launch();
+    auto program = std::make_unique<win32::PeakwellApplication>(loop, *parsed.options);
+    instance.reopenRequested = [&program] {
+        if (program) program->delegate().showWindow();
+    };
+    instance.sharingRequested = [&program](bool on) {
+        if (program) program->delegate().setSharing(on);
+    };
+    // Windows may end the process as soon as this returns: what a quit saves
+    // is on the disk before (the settings wait for their last write when
+    // they go).
+    instance.sessionEnding = [&program] {
+        if (!program) return;
+        program->terminate();
+        program.reset();
+        win32::Win32MainLoop::quit(0);
+    };
+    program->launch();
     const int exitCode = loop.run();
-    program.terminate();
+    if (program) program->terminate();
     return exitCode;
 }

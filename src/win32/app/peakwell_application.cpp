@@ -19,8 +19,9 @@ PeakwellApplication::~PeakwellApplication() {
 
 void PeakwellApplication::launch() {
     windowView_ = std::make_unique<MeterWindowView>(ApplicationDelegate::initialWindowSize);
-    panel_ = std::make_unique<MeterPanelView>(loop_, delegate_->model(), *delegate_->feed(), fonts_,
-                                              [this](const std::optional<Rect>& part) { windowView_->invalidate(part); });
+    panel_ =
+        std::make_unique<MeterPanelView>(loop_, delegate_->model(), *delegate_->feed(), fonts_,
+                                         [this](const std::optional<Rect>& part) { windowView_->invalidate(part); });
     window_ = std::make_unique<MeterWindow>(windowView_->surface(), defaults_);
     windowView_->attach(*window_, *panel_);
     window_->terminateApplication = [] { endProgram(); };

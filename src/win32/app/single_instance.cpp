@@ -50,8 +50,8 @@ SingleInstance::Role SingleInstance::claim(Request request) {
     windowClass.hInstance = instance;
     windowClass.lpszClassName = className_.c_str();
     RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, className_.c_str(), L"Peakwell", WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, instance, nullptr);
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, className_.c_str(), L"Peakwell", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              instance, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return window_ != nullptr ? Role::primary : Role::failed;
 }

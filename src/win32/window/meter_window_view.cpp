@@ -225,8 +225,8 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!rules_) break;
             auto& proposed = *reinterpret_cast<RECT*>(lParam);
             const double s = scale();
-            const Size size = rules_->willResize(
-                {(proposed.right - proposed.left) / s, (proposed.bottom - proposed.top) / s});
+            const Size size =
+                rules_->willResize({(proposed.right - proposed.left) / s, (proposed.bottom - proposed.top) / s});
             const LONG width = std::lround(size.width * s);
             const LONG height = std::lround(size.height * s);
             // The edge being dragged moves; the opposite one stays.

@@ -17,13 +17,12 @@ Rect ScreenCoordinates::toCore(const RECT& rect) const {
             (rect.bottom - rect.top) / scale_};
 }
 
-Point ScreenCoordinates::toCore(POINT point) const {
-    return {point.x / scale_, (primaryBottom_ - point.y) / scale_};
-}
+Point ScreenCoordinates::toCore(POINT point) const { return {point.x / scale_, (primaryBottom_ - point.y) / scale_}; }
 
 RECT ScreenCoordinates::toPixels(const Rect& rect) const {
     const auto pixel = [this](double points) { return static_cast<LONG>(std::lround(points * scale_)); };
-    return {pixel(rect.minX()), primaryBottom_ - pixel(rect.maxY()), pixel(rect.maxX()), primaryBottom_ - pixel(rect.minY())};
+    return {pixel(rect.minX()), primaryBottom_ - pixel(rect.maxY()), pixel(rect.maxX()),
+            primaryBottom_ - pixel(rect.minY())};
 }
 
 DisplayScreen ScreenCoordinates::screen(HMONITOR monitor) const {

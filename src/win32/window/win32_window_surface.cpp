@@ -22,10 +22,9 @@ void Win32WindowSurface::fillTrackingSizes(MINMAXINFO& info) const {
     const double scale = ScreenCoordinates::of(window_).scale();
     info.ptMinTrackSize = {pixels(minimumSize_.width, scale), pixels(minimumSize_.height, scale)};
     // Never below the minimum: Windows would take the smaller one.
-    info.ptMaxTrackSize = {std::max(info.ptMinTrackSize.x, static_cast<LONG>(std::floor(
-                                                               std::min(maximumSize_.width * scale, 1.0e7)))),
-                           std::max(info.ptMinTrackSize.y,
-                                    static_cast<LONG>(std::floor(std::min(maximumSize_.height * scale, 1.0e7))))};
+    info.ptMaxTrackSize = {
+        std::max(info.ptMinTrackSize.x, static_cast<LONG>(std::floor(std::min(maximumSize_.width * scale, 1.0e7)))),
+        std::max(info.ptMinTrackSize.y, static_cast<LONG>(std::floor(std::min(maximumSize_.height * scale, 1.0e7))))};
 }
 
 Rect Win32WindowSurface::frame() const {

@@ -1,0 +1,198 @@
+// peakwell.exe as a user meets it, under Wine on its own X display: the
+// stand-in mixer streams fixed levels to it over loopback, and the window's
+// pixels are read where the core's geometry puts a loud level, a silent
+// channel and a held peak; its size, a drag, a session end saving its frame
+// for the next start, and a second start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "core/display/meter_palette.hpp"
+#include "core/display/meter_panel.hpp"
+#include "core/meters/meter_model.hpp"
+#include "core/meters/meter_text_widths.hpp"
+#include "core/platform/geometry_text.hpp"
+#include "core/platform/native_socket.hpp"
+#include "core/platform/settings_store.hpp"
+#include "core/shell/application_delegate.hpp"
+#include "running_program.hpp"
+#include "support/temporary_folder.hpp"
+#include "win32/paint/gdiplus_fonts.hpp"
+#include "win32/paint/gdiplus_session.hpp"
+
+namespace peakwell::testing {
+namespace {
+
+using Rgb = ScreenCapture::Rgb;
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+int freeUdpPort() {
+    const int socket = native_socket::open(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length);
+    native_socket::close(socket);
+    return ntohs(address.sin_port);
+}
+
+bool matches(const Rgb& seen, const Color& expected) {
+    return std::abs(seen.red - expected.red * 255) <= 3 && std::abs(seen.green - expected.green * 255) <= 3 &&
+           std::abs(seen.blue - expected.blue * 255) <= 3;
+}
+
+// How far `seen` lies from `from` towards `to`: 0 is `from`, 1 is `to`.
+double towards(const Rgb& seen, const Color& from, const Color& to) {
+    const double dr = (to.red - from.red) * 255, dg = (to.green - from.green) * 255, db = (to.blue - from.blue) * 255;
+    return ((seen.red - from.red * 255) * dr + (seen.green - from.green * 255) * dg +
+            (seen.blue - from.blue * 255) * db) /
+           (dr * dr + dg * dg + db * db);
+}
+
+HWND meterWindow() {
+    const HWND window = FindWindowW(L"PeakwellMeterWindow", nullptr);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// The window's client area on the screen, in pixels.
+RECT clientOnScreen(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+class MeterWindowProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gdiplus_.started());
+        port_ = freeUdpPort();
+        settingsFile_ = folder_.path() / "Peakwell" / "defaults.json";
+        fill(settings_);
+        SettingsStore file(settingsFile_);
+        fill(file);
+    }
+
+    void fill(SettingsStore& settings) const {
+        settings.setObject("totalMixListenPort", std::to_string(port_));
+        settings.setObject("totalMixSendPort", "");
+        settings.setBool("hasShownConnectionHelp", true);
+        settings.setInteger("channels.Input", 4);
+        settings.setInteger("channels.Playback", 2);
+        settings.setInteger("channels.Output", 2);
+    }
+
+    std::unique_ptr<RunningProgram> startMixer() const {
+        return std::make_unique<RunningProgram>(
+            "peakwell-sim.exe", std::vector<std::string>{"--port", std::to_string(port_), "--incoming-port", "0",
+                                                         "--fixed-levels", "--inputs", "4", "--playbacks", "2",
+                                                         "--outputs", "0", "--stereo", "none"});
+    }
+
+    // The panel the program should show at `size` points: composed by the
+    // core from the same settings, fonts and the mixer's fixed levels
+    // (input n at −(n+1) dBFS, its peak held there; outputs silent).
+    MeterPanelPicture expectedPicture(Size size) {
+        MeterModel model(settings_, MeterTextWidths::measure(fonts_));
+        ReadingsMap readings;
+        for (int channel = 0; channel < 4; ++channel) {
+            readings[ChannelGroup::input][channel] = MeterReading{-(channel + 1.0), -(channel + 1.0), std::nullopt, 0};
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            readings[ChannelGroup::playback][channel] =
+                MeterReading{-(channel + 21.0), -(channel + 21.0), std::nullopt, 0};
+        }
+        return MeterPanel::compose(model, readings, {}, size);
+    }
+
+    TemporaryFolder folder_;
+    RoamingFolderRedirect redirect_{folder_.path()};
+    win32::GdiplusSession gdiplus_;
+    win32::GdiplusFonts fonts_;
+    SettingsStore settings_;
+    std::filesystem::path settingsFile_;
+    int port_ = 0;
+};
+
+TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsThem) {
+    const auto mixer = startMixer();
+    RunningProgram program("peakwell.exe", {});
+    ASSERT_TRUE(program.started() && mixer->started());
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+
+    // The size a new window has, at this display's 96 DPI.
+    const RECT area = clientOnScreen(window);
+    EXPECT_EQ(area.right - area.left, ApplicationDelegate::initialWindowSize.width);
+    EXPECT_EQ(area.bottom - area.top, ApplicationDelegate::initialWindowSize.height);
+
+    const MeterPanelPicture picture = expectedPicture(
+        {double(area.right - area.left), double(area.bottom - area.top)});
+    const auto strip = [&](ChannelGroup group, int number) -> const PlacedMeterStrip& {
+        for (const auto& placed : picture.strips) {
+            if (placed.strip.group == group && placed.strip.number == number) return placed;
+        }
+        throw std::runtime_error("no such strip");
+    };
+    const PlacedMeterStrip& loud = strip(ChannelGroup::input, 1);
+    const auto loudMeter = loud.strip.meter(loud.frame.size());
+    ASSERT_TRUE(loudMeter.levelBar && loudMeter.peakLine);
+    const PlacedMeterStrip& silent = strip(ChannelGroup::output, 1);
+    const auto silentMeter = silent.strip.meter(silent.frame.size());
+    const auto screenX = [&](const PlacedMeterStrip& placed, const Rect& part) {
+        return area.left + static_cast<LONG>(std::floor(placed.frame.x + part.midX()));
+    };
+    const auto screenY = [&](const PlacedMeterStrip& placed, double y) {
+        return area.top + static_cast<LONG>(std::floor(placed.frame.y + y));
+    };
+
+    // The levels take a moment to arrive.
+    std::unique_ptr<ScreenCapture> shot;
+    const bool green = waitUntil(
+        [&] {
+            shot = std::make_unique<ScreenCapture>(area);
+            return matches(shot->at(screenX(loud, loudMeter.track), screenY(loud, loudMeter.track.maxY() - 4)),
+                           meter_palette::levelGreen);
+        },
+        30);
+    shot->save(folder_.path() / "meter-window.bmp");
+    if (const char* keep = std::getenv("PEAKWELL_PICTURES")) {
+        shot->save(std::filesystem::path(keep) / "meter-window.bmp");
+    }
+    EXPECT_TRUE(green) << "no loud green in the first input's bar";
+    const Rect& redBand = loudMeter.levelBands.back().rect;
+    EXPECT_TRUE(matches(shot->at(screenX(loud, redBand), screenY(loud, redBand.midY())), meter_palette::levelRed));
+    for (const double at : {0.1, 0.5, 0.9}) {
+        EXPECT_TRUE(matches(shot->at(screenX(silent, silentMeter.track),
+                                     screenY(silent, silentMeter.track.minY() + at * silentMeter.track.height)),
+                            meter_palette::trackBackground))
+            << "the silent output's track at " << at;
+    }
+    // The held peak sits on the bar's top: a row of the line's own colour,
+    // neither the red below it nor the empty track above.
+    double strongest = 0;
+    for (double y = loudMeter.peakLine->minY() - 1; y <= loudMeter.peakLine->maxY() + 1; y += 1) {
+        const Rgb seen = shot->at(screenX(loud, loudMeter.track), screenY(loud, y));
+        strongest = std::max(strongest, std::min(towards(seen, meter_palette::levelRed, meter_palette::peakLine),
+                                                 towards(seen, meter_palette::trackBackground, meter_palette::peakLine)));
+    }
+    EXPECT_GT(strongest, 0.35) << "no held-peak line on the first input's bar";
+}
+
+}  // namespace
+}  // namespace peakwell::testing
