@@ -19,6 +19,7 @@
 #include "core/platform/native_socket.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/shell/application_delegate.hpp"
+#include "core/shell/meter_window.hpp"
 #include "running_program.hpp"
 #include "support/temporary_folder.hpp"
 #include "win32/paint/gdiplus_fonts.hpp"
@@ -99,9 +100,9 @@ protected:
 
     std::unique_ptr<RunningProgram> startMixer() const {
         return std::make_unique<RunningProgram>(
-            "peakwell-sim.exe", std::vector<std::string>{"--port", std::to_string(port_), "--incoming-port", "0",
-                                                         "--fixed-levels", "--inputs", "4", "--playbacks", "2",
-                                                         "--outputs", "0", "--stereo", "none"});
+            "peakwell-sim.exe",
+            std::vector<std::string>{"--port", std::to_string(port_), "--incoming-port", "0", "--fixed-levels",
+                                     "--inputs", "4", "--playbacks", "2", "--outputs", "0", "--stereo", "none"});
     }
 
     // The panel the program should show at `size` points: composed by the
@@ -136,13 +137,14 @@ TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsT
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
 
-    // The size a new window has, at this display's 96 DPI.
+    // A new window's size, at this display's 96 DPI: the initial one, narrowed
+    // to what eight meters need at most.
     const RECT area = clientOnScreen(window);
-    EXPECT_EQ(area.right - area.left, ApplicationDelegate::initialWindowSize.width);
+    EXPECT_LE(area.right - area.left, ApplicationDelegate::initialWindowSize.width);
+    EXPECT_GT(area.right - area.left, ApplicationDelegate::initialWindowSize.width / 2);
     EXPECT_EQ(area.bottom - area.top, ApplicationDelegate::initialWindowSize.height);
 
-    const MeterPanelPicture picture = expectedPicture(
-        {double(area.right - area.left), double(area.bottom - area.top)});
+    const MeterPanelPicture picture = expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
     const auto strip = [&](ChannelGroup group, int number) -> const PlacedMeterStrip& {
         for (const auto& placed : picture.strips) {
             if (placed.strip.group == group && placed.strip.number == number) return placed;
@@ -188,10 +190,110 @@ TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsT
     double strongest = 0;
     for (double y = loudMeter.peakLine->minY() - 1; y <= loudMeter.peakLine->maxY() + 1; y += 1) {
         const Rgb seen = shot->at(screenX(loud, loudMeter.track), screenY(loud, y));
-        strongest = std::max(strongest, std::min(towards(seen, meter_palette::levelRed, meter_palette::peakLine),
-                                                 towards(seen, meter_palette::trackBackground, meter_palette::peakLine)));
+        strongest =
+            std::max(strongest, std::min(towards(seen, meter_palette::levelRed, meter_palette::peakLine),
+                                         towards(seen, meter_palette::trackBackground, meter_palette::peakLine)));
     }
     EXPECT_GT(strongest, 0.35) << "no held-peak line on the first input's bar";
+}
+
+// Windows' hit-test codes for the edges the rules grab at a point (none:
+// the background, which moves the window).
+LRESULT hitTestCode(const ResizeEdges& edges) {
+    const bool left = edges.contains(ResizeEdges::left), right = edges.contains(ResizeEdges::right);
+    if (edges.contains(ResizeEdges::top)) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (edges.contains(ResizeEdges::bottom)) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    return HTCAPTION;
+}
+
+void mouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(MeterWindowProgram, ADraggedFrameIsSavedAtSessionEndAndRestoredAndASecondStartBringsTheWindowBack) {
+    auto program = std::make_unique<RunningProgram>("peakwell.exe", std::vector<std::string>{});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT before{};
+    GetWindowRect(window, &before);
+    const LONG width = before.right - before.left, height = before.bottom - before.top;
+
+    // Windows asks the window what lies under the pointer; the answer is the
+    // rules' own (their window coordinates start at the bottom-left).
+    struct Probe {
+        LONG x, y;  // from the window's top-left, in pixels
+    };
+    for (const Probe probe :
+         {Probe{width / 2, height / 2}, Probe{width - 2, height / 2}, Probe{2, height / 2}, Probe{width / 2, 2},
+          Probe{width / 2, height - 2}, Probe{width - 2, height - 2}, Probe{2, 2}}) {
+        const Size size{double(width), double(height)};
+        const ResizeEdges edges = MeterWindow::hitEdges({double(probe.x), double(height - probe.y)}, size);
+        EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(before.left + probe.x, before.top + probe.y)),
+                  hitTestCode(edges))
+            << "at " << probe.x << ", " << probe.y;
+    }
+
+    // A drag of the background moves the window by as much.
+    SetCursorPos(before.left + width / 2, before.top + height / 2);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 10; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        SetCursorPos(before.left + width / 2 + 6 * step, before.top + height / 2 + 4 * step);
+        mouse(MOUSEEVENTF_MOVE);
+    }
+    mouse(MOUSEEVENTF_LEFTUP);
+    const RECT moved{before.left + 60, before.top + 40, before.right + 60, before.bottom + 40};
+    RECT after{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &after);
+            return sameRect(after, moved);
+        },
+        10))
+        << "the window is at " << after.left << ", " << after.top << " after a drag from " << before.left << ", "
+        << before.top;
+
+    // A second start brings the hidden window back and ends at once; the
+    // first one runs on.
+    ShowWindow(window, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(window));
+    {
+        RunningProgram second("peakwell.exe", {});
+        EXPECT_EQ(second.waitForExit(30), std::optional<DWORD>(0));
+    }
+    EXPECT_TRUE(program->running());
+    EXPECT_TRUE(waitUntil([&] { return IsWindowVisible(window) != FALSE; }, 10));
+
+    // The session ends: the frame is saved as a quit saves it, and the
+    // program ends by itself.
+    const HWND instance = FindWindowW(L"PeakwellInstance", nullptr);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(SendMessageW(instance, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(instance, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(program->waitForExit(20).has_value());
+    program.reset();
+
+    // The next start shows the window where it was left.
+    RunningProgram again("peakwell.exe", {});
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT restored{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &restored);
+            return sameRect(restored, after);
+        },
+        10))
+        << "the window came back at " << restored.left << ", " << restored.top << " " << restored.right - restored.left
+        << "x" << restored.bottom - restored.top;
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ ScreenCapture::ScreenCapture(const RECT& area) : area_(area) {
 
 ScreenCapture::Rgb ScreenCapture::at(LONG x, LONG y) const {
     const LONG width = area_.right - area_.left;
-    const std::uint32_t pixel =
-        pixels_.at(static_cast<std::size_t>((y - area_.top) * width + (x - area_.left)));
+    const std::uint32_t pixel = pixels_.at(static_cast<std::size_t>((y - area_.top) * width + (x - area_.left)));
     return {double((pixel >> 16) & 0xff), double((pixel >> 8) & 0xff), double(pixel & 0xff)};
 }
 
