@@ -130,4 +130,12 @@ if(TARGET peakwell)
     wine $<TARGET_FILE:win32_program_tests>)
   set_tests_properties(win32_program_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
     TIMEOUT 300)
+  # Its subsystem, manifest and icon, read from the file (the icon only where
+  # the build could draw it: see src/win32/app/program.cmake).
+  add_test(NAME win32_program_resources COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/resources_test.sh
+    $<TARGET_FILE:peakwell>)
+  get_property(program_icon GLOBAL PROPERTY PEAKWELL_PROGRAM_ICON)
+  if(NOT program_icon)
+    set_tests_properties(win32_program_resources PROPERTIES ENVIRONMENT PEAKWELL_EXPECT_ICON=0)
+  endif()
 endif()
