@@ -107,9 +107,11 @@ protected:
 
     // The panel the program should show at `size` points: composed by the
     // core from the same settings, fonts and the mixer's fixed levels
-    // (input n at −(n+1) dBFS, its peak held there; outputs silent).
+    // (input n at −(n+1) dBFS, its peak held there; outputs silent) and the
+    // device name it reports.
     MeterPanelPicture expectedPicture(Size size) {
         MeterModel model(settings_, MeterTextWidths::measure(fonts_));
+        model.setDeviceName(std::string("Peakwell Sim"));
         ReadingsMap readings;
         for (int channel = 0; channel < 4; ++channel) {
             readings[ChannelGroup::input][channel] = MeterReading{-(channel + 1.0), -(channel + 1.0), std::nullopt, 0};
@@ -137,62 +139,82 @@ TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsT
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
 
+    // What the window shows at one moment, and where the core puts things
+    // for the size it has then (the program may still be settling its size).
+    struct Look {
+        RECT area{};
+        MeterPanelPicture picture;
+        std::unique_ptr<ScreenCapture> shot;
+        const PlacedMeterStrip* loud = nullptr;    // input 1, at −1 dBFS
+        const PlacedMeterStrip* silent = nullptr;  // output 1, sent nothing
+        Rgb at(const PlacedMeterStrip& placed, const Rect& part, double y) const {
+            return shot->at(area.left + static_cast<LONG>(std::floor(placed.frame.x + part.midX())),
+                            area.top + static_cast<LONG>(std::floor(placed.frame.y + y)));
+        }
+    };
+    const auto look = [&] {
+        auto seen = std::make_unique<Look>();
+        seen->area = clientOnScreen(window);
+        seen->picture =
+            expectedPicture({double(seen->area.right - seen->area.left), double(seen->area.bottom - seen->area.top)});
+        for (const auto& placed : seen->picture.strips) {
+            if (placed.strip.number != 1) continue;
+            if (placed.strip.group == ChannelGroup::input) seen->loud = &placed;
+            if (placed.strip.group == ChannelGroup::output) seen->silent = &placed;
+        }
+        seen->shot = std::make_unique<ScreenCapture>(seen->area);
+        return seen;
+    };
+    // The levels and the device's name (a line above the meters) take a
+    // moment to arrive.
+    std::unique_ptr<Look> seen;
+    const bool green = waitUntil(
+        [&] {
+            seen = look();
+            if (!seen->loud || !seen->silent) return false;
+            const auto meter = seen->loud->strip.meter(seen->loud->frame.size());
+            const Rect& redBand = meter.levelBands.back().rect;
+            return matches(seen->at(*seen->loud, meter.track, meter.track.maxY() - 4), meter_palette::levelGreen) &&
+                   matches(seen->at(*seen->loud, redBand, redBand.midY()), meter_palette::levelRed);
+        },
+        30);
+    ASSERT_TRUE(seen->loud && seen->silent);
+    seen->shot->save(folder_.path() / "meter-window.bmp");
+    if (const char* keep = std::getenv("PEAKWELL_PICTURES")) {
+        seen->shot->save(std::filesystem::path(keep) / "meter-window.bmp");
+    }
+
     // A new window's size, at this display's 96 DPI: the initial one, narrowed
     // to what eight meters need at most.
-    const RECT area = clientOnScreen(window);
+    const RECT& area = seen->area;
     EXPECT_LE(area.right - area.left, ApplicationDelegate::initialWindowSize.width);
     EXPECT_GT(area.right - area.left, ApplicationDelegate::initialWindowSize.width / 2);
     EXPECT_EQ(area.bottom - area.top, ApplicationDelegate::initialWindowSize.height);
 
-    const MeterPanelPicture picture = expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
-    const auto strip = [&](ChannelGroup group, int number) -> const PlacedMeterStrip& {
-        for (const auto& placed : picture.strips) {
-            if (placed.strip.group == group && placed.strip.number == number) return placed;
-        }
-        throw std::runtime_error("no such strip");
-    };
-    const PlacedMeterStrip& loud = strip(ChannelGroup::input, 1);
+    const PlacedMeterStrip& loud = *seen->loud;
     const auto loudMeter = loud.strip.meter(loud.frame.size());
     ASSERT_TRUE(loudMeter.levelBar && loudMeter.peakLine);
-    const PlacedMeterStrip& silent = strip(ChannelGroup::output, 1);
-    const auto silentMeter = silent.strip.meter(silent.frame.size());
-    const auto screenX = [&](const PlacedMeterStrip& placed, const Rect& part) {
-        return area.left + static_cast<LONG>(std::floor(placed.frame.x + part.midX()));
-    };
-    const auto screenY = [&](const PlacedMeterStrip& placed, double y) {
-        return area.top + static_cast<LONG>(std::floor(placed.frame.y + y));
-    };
-
-    // The levels take a moment to arrive.
-    std::unique_ptr<ScreenCapture> shot;
-    const bool green = waitUntil(
-        [&] {
-            shot = std::make_unique<ScreenCapture>(area);
-            return matches(shot->at(screenX(loud, loudMeter.track), screenY(loud, loudMeter.track.maxY() - 4)),
-                           meter_palette::levelGreen);
-        },
-        30);
-    shot->save(folder_.path() / "meter-window.bmp");
-    if (const char* keep = std::getenv("PEAKWELL_PICTURES")) {
-        shot->save(std::filesystem::path(keep) / "meter-window.bmp");
-    }
-    EXPECT_TRUE(green) << "no loud green in the first input's bar";
+    EXPECT_TRUE(green) << "no loud green low in the first input's bar and red at its top";
     const Rect& redBand = loudMeter.levelBands.back().rect;
-    EXPECT_TRUE(matches(shot->at(screenX(loud, redBand), screenY(loud, redBand.midY())), meter_palette::levelRed));
+    const Rgb top = seen->at(loud, redBand, redBand.midY());
+    EXPECT_TRUE(matches(top, meter_palette::levelRed))
+        << "the bar's top is " << top.red << ", " << top.green << ", " << top.blue;
+    const PlacedMeterStrip& silent = *seen->silent;
+    const auto silentMeter = silent.strip.meter(silent.frame.size());
     for (const double at : {0.1, 0.5, 0.9}) {
-        EXPECT_TRUE(matches(shot->at(screenX(silent, silentMeter.track),
-                                     screenY(silent, silentMeter.track.minY() + at * silentMeter.track.height)),
-                            meter_palette::trackBackground))
+        EXPECT_TRUE(
+            matches(seen->at(silent, silentMeter.track, silentMeter.track.minY() + at * silentMeter.track.height),
+                    meter_palette::trackBackground))
             << "the silent output's track at " << at;
     }
     // The held peak sits on the bar's top: a row of the line's own colour,
     // neither the red below it nor the empty track above.
     double strongest = 0;
     for (double y = loudMeter.peakLine->minY() - 1; y <= loudMeter.peakLine->maxY() + 1; y += 1) {
-        const Rgb seen = shot->at(screenX(loud, loudMeter.track), screenY(loud, y));
+        const Rgb line = seen->at(loud, loudMeter.track, y);
         strongest =
-            std::max(strongest, std::min(towards(seen, meter_palette::levelRed, meter_palette::peakLine),
-                                         towards(seen, meter_palette::trackBackground, meter_palette::peakLine)));
+            std::max(strongest, std::min(towards(line, meter_palette::levelRed, meter_palette::peakLine),
+                                         towards(line, meter_palette::trackBackground, meter_palette::peakLine)));
     }
     EXPECT_GT(strongest, 0.35) << "no held-peak line on the first input's bar";
 }
