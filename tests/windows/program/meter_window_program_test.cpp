@@ -98,11 +98,22 @@ protected:
         settings.setInteger("channels.Output", 2);
     }
 
-    std::unique_ptr<RunningProgram> startMixer() const {
-        return std::make_unique<RunningProgram>(
-            "peakwell-sim.exe",
-            std::vector<std::string>{"--port", std::to_string(port_), "--incoming-port", "0", "--fixed-levels",
-                                     "--inputs", "4", "--playbacks", "2", "--outputs", "0", "--stereo", "none"});
+    std::unique_ptr<RunningProgram> startMixer(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> arguments{"--port",
+                                           std::to_string(port_),
+                                           "--incoming-port",
+                                           "0",
+                                           "--fixed-levels",
+                                           "--inputs",
+                                           "4",
+                                           "--playbacks",
+                                           "2",
+                                           "--outputs",
+                                           "0",
+                                           "--stereo",
+                                           "none"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return std::make_unique<RunningProgram>("peakwell-sim.exe", arguments);
     }
 
     // The panel the program should show at `size` points: composed by the
@@ -217,6 +228,32 @@ TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsT
                                          towards(line, meter_palette::trackBackground, meter_palette::peakLine)));
     }
     EXPECT_GT(strongest, 0.35) << "no held-peak line on the first input's bar";
+}
+
+// Only the strips are painted again when only the levels change: the window
+// follows them there as well. The mixer stops sending levels (its status
+// goes on), and the bar empties.
+TEST_F(MeterWindowProgram, ABarEmptiesWhenItsLevelsStop) {
+    const auto mixer = startMixer({"--no-levels-after", "4"});
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const auto bottomOfTheLoudBar = [&] {
+        const RECT area = clientOnScreen(window);
+        const MeterPanelPicture picture =
+            expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
+        for (const auto& placed : picture.strips) {
+            if (placed.strip.group != ChannelGroup::input || placed.strip.number != 1) continue;
+            const Rect track = placed.strip.meter(placed.frame.size()).track;
+            const LONG x = area.left + static_cast<LONG>(std::floor(placed.frame.x + track.midX()));
+            const LONG y = area.top + static_cast<LONG>(std::floor(placed.frame.y + track.maxY() - 4));
+            return ScreenCapture({x, y, x + 1, y + 1}).at(x, y);
+        }
+        return Rgb{-1, -1, -1};
+    };
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::levelGreen); }, 30));
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::trackBackground); }, 30))
+        << "the first input's bar stays filled after its levels stopped";
 }
 
 // Windows' hit-test codes for the edges the rules grab at a point (none:
