@@ -355,5 +355,41 @@ TEST_F(MeterWindowProgram, ADraggedFrameIsSavedAtSessionEndAndRestoredAndASecond
         << "x" << restored.bottom - restored.top;
 }
 
+// A double click on the background switches to the widest layout that does
+// not stack (here, with the window as wide as its eight meters need, that
+// changes its height), and a second one back to the frame before.
+TEST_F(MeterWindowProgram, ADoubleClickSwitchesToTheHorizontalMaximumAndBack) {
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT before{};
+    GetWindowRect(window, &before);
+    const auto doubleClick = [&](const RECT& on) {
+        SetCursorPos((on.left + on.right) / 2, (on.top + on.bottom) / 2);
+        for (int click = 0; click < 2; ++click) {
+            mouse(MOUSEEVENTF_LEFTDOWN);
+            mouse(MOUSEEVENTF_LEFTUP);
+        }
+    };
+    doubleClick(before);
+    RECT widest{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &widest);
+            return !sameRect(widest, before);
+        },
+        10))
+        << "the window kept its frame";
+    doubleClick(widest);
+    RECT after{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &after);
+            return sameRect(after, before);
+        },
+        10))
+        << "at " << after.left << ", " << after.top << ", " << after.right - after.left << " wide";
+}
+
 }  // namespace
 }  // namespace peakwell::testing
