@@ -128,8 +128,8 @@ if(TARGET peakwell)
   add_dependencies(win32_program_tests peakwell peakwell-sim)
   add_test(NAME win32_program_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
     wine $<TARGET_FILE:win32_program_tests>)
-  set_tests_properties(win32_program_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
-    TIMEOUT 300)
+  set_tests_properties(win32_program_tests PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-desktop")
   # Its subsystem, manifest and icon, read from the file (the icon only where
   # the build could draw it: see src/win32/app/program.cmake).
   add_test(NAME win32_program_resources COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/resources_test.sh
