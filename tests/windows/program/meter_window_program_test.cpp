@@ -391,5 +391,46 @@ TEST_F(MeterWindowProgram, ADoubleClickSwitchesToTheHorizontalMaximumAndBack) {
         << "at " << after.left << ", " << after.top << ", " << after.right - after.left << " wide";
 }
 
+// The window's kind and presentation as Windows keeps them: a layered tool
+// window (no taskbar button) at the stored opacity, topmost while pinned.
+struct PresentationCase {
+    const char* name;
+    bool pinned;
+    double opacity;
+    BYTE alpha;
+};
+
+class MeterWindowPresentation : public MeterWindowProgram, public ::testing::WithParamInterface<PresentationCase> {};
+
+TEST_P(MeterWindowPresentation, IsALayeredToolWindowAtTheStoredOpacityTopmostWhilePinned) {
+    const PresentationCase& c = GetParam();
+    {
+        SettingsStore file(settingsFile_);
+        file.setBool("pinned", c.pinned);
+        file.setDouble("viewerOpacity", c.opacity);
+    }
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(extended & WS_EX_APPWINDOW);
+    EXPECT_EQ((extended & WS_EX_TOPMOST) != 0, c.pinned);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(extended & WS_EX_LAYERED);
+    ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+    EXPECT_TRUE(flags & LWA_ALPHA);
+    EXPECT_EQ(alpha, c.alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeterWindowPresentation,
+                         ::testing::Values(PresentationCase{"Plain", false, 1.0, 255},
+                                           PresentationCase{"PinnedHalfOpaque", true, 0.5, 128}),
+                         [](const ::testing::TestParamInfo<PresentationCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace peakwell::testing
