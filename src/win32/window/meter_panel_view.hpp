@@ -42,6 +42,10 @@ public:
     void resize(Size size);
     // Paints the picture on a graphics prepared for the window's scale.
     void paint(Gdiplus::Graphics& graphics) const;
+    // A click at `point` (panel points): on the "View Channels" button it
+    // opens the menu of the groups to show, at `screen` (pixels) over
+    // `owner`; false when it landed elsewhere.
+    bool click(Point point, POINT screen, HWND owner);
 
 private:
     void layOut();

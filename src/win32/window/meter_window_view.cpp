@@ -202,6 +202,16 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CONTEXTMENU: return 0;
+        case WM_LBUTTONUP:
+            // Only the panel's controls are client area (the hit test): the
+            // "View Channels" button.
+            if (content_) {
+                const double s = scale();
+                POINT screen = at;
+                ClientToScreen(window_, &screen);
+                content_->click({at.x / s, at.y / s}, screen, window_);
+            }
+            return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (sendKey(message, wParam)) return 0;

@@ -432,5 +432,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeterWindowPresentation,
                                            PresentationCase{"PinnedHalfOpaque", true, 0.5, 128}),
                          [](const ::testing::TestParamInfo<PresentationCase>& info) { return info.param.name; });
 
+// With every group hidden the panel shows only its "View Channels" button;
+// its menu, chosen from the keyboard, shows a group again.
+TEST_F(MeterWindowProgram, TheViewChannelsButtonShowsAGroupAgain) {
+    {
+        SettingsStore file(settingsFile_);
+        file.setObject("visibleChannelGroups", std::vector<std::string>{});
+    }
+    settings_.setObject("visibleChannelGroups", std::vector<std::string>{});
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const RECT area = clientOnScreen(window);
+    const MeterPanelPicture picture = expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
+    ASSERT_TRUE(picture.viewChannelsButton);
+    const Rect& button = picture.viewChannelsButton->frame;
+    ASSERT_FALSE(picture.viewChannelsButton->toggles.empty());
+    // Its title is drawn there: lighter pixels than the panel's background.
+    const ScreenCapture shot(area);
+    int lit = 0;
+    for (LONG y = area.top + LONG(button.minY()); y < area.top + LONG(button.maxY()); ++y) {
+        for (LONG x = area.left + LONG(button.minX()); x < area.left + LONG(button.maxX()); ++x) {
+            lit += shot.at(x, y).green > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 20) << "no title on the View Channels button";
+
+    SetCursorPos(area.left + LONG(button.midX()), area.top + LONG(button.midY()));
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse(MOUSEEVENTF_LEFTUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const WORD key : {WORD(VK_DOWN), WORD(VK_RETURN)}) {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string first = picture.viewChannelsButton->toggles.front().title;
+    std::optional<std::vector<std::string>> shown;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = SettingsStore(settingsFile_).stringArrayForKey("visibleChannelGroups");
+            return shown && !shown->empty();
+        },
+        10))
+        << "no group shown after choosing " << first;
+}
+
 }  // namespace
 }  // namespace peakwell::testing
