@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/host_platform.hpp"
+#include "core/platform/login_item.hpp"
+#include "core/platform/running_executable.hpp"
 #include "core/platform/settings_store.hpp"
+#include "core/platform/user_config_folder.hpp"
 #include "core/platform/windows/windows_text.hpp"
 #include "core/shell/launch_options.hpp"
 #include "core/shell/share_command.hpp"
+#include "core/shell/start_at_login_command.hpp"
 #include "win32/app/peakwell_application.hpp"
 #include "win32/app/single_instance.hpp"
 #include "win32/paint/gdiplus_session.hpp"
@@ -64,10 +69,14 @@ int main() {
             std::fputs(outcome.error.c_str(), stderr);
             return outcome.exitStatus;
         }
-        case LaunchOptions::Action::startAtLogin:
-            // The core keeps the autostart entry of the Linux desktops only so far.
-            std::fputs("peakwell: starting at login cannot be set on Windows yet\n", stderr);
-            return 1;
+        case LaunchOptions::Action::startAtLogin: {
+            const auto item =
+                loginItemFor(host_platform::current, {userConfigFolder(), userHomeFolder()}, PEAKWELL_APP_ID);
+            const auto outcome = runStartAtLogin(parsed.options->startAtLogin, item, runningExecutable());
+            std::fputs(outcome.output.c_str(), stdout);
+            std::fputs(outcome.error.c_str(), stderr);
+            return outcome.exitStatus;
+        }
         case LaunchOptions::Action::run: break;
     }
 

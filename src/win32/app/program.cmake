@@ -40,5 +40,5 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/peakwell.rc PROPERTIES O
 
 enable_language(RC)
 add_executable(peakwell WIN32 app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/peakwell.rc)
-target_compile_definitions(peakwell PRIVATE PEAKWELL_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(peakwell PRIVATE PEAKWELL_VERSION="${PROJECT_VERSION}" PEAKWELL_APP_ID="${PEAKWELL_APP_ID}")
 target_link_libraries(peakwell PRIVATE peakwell_win32_app peakwell_core)
