@@ -11,9 +11,7 @@
 //   using Drivers = ::testing::Types<Driver, ...>;
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, MainLoopContract, Drivers);
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -22,6 +20,7 @@
 #include <thread>
 
 #include "core/platform/main_loop.hpp"
+#include "support/watched_descriptor_pair.hpp"
 
 namespace peakwell::testing {
 
@@ -129,32 +128,30 @@ TYPED_TEST_P(MainLoopContract, PostFromAnotherThreadRunsOnTheLoopsThread) {
 }
 
 TYPED_TEST_P(MainLoopContract, WatchesDescriptorsUntilTheTokenIsDropped) {
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    const WatchedDescriptorPair pair;
+    ASSERT_TRUE(pair.ready());
     int calls = 0;
     std::string received;
-    auto readable = this->loop.watchReadable(fds[0], [&] {
+    auto readable = this->loop.watchReadable(pair.readEnd(), [&] {
         ++calls;
         char buffer[16];
-        const auto count = ::read(fds[0], buffer, sizeof buffer);
+        const auto count = pair.read(buffer, sizeof buffer);
         if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
     });
     bool writable = false;
-    auto writeWatch = this->loop.watchWritable(fds[1], [&] { writable = true; });
+    auto writeWatch = this->loop.watchWritable(pair.writeEnd(), [&] { writable = true; });
     // Nothing to read yet: the reader is not called, the writer is.
     EXPECT_TRUE(this->runUntil([&] { return writable; }));
     EXPECT_EQ(calls, 0);
-    ASSERT_EQ(::write(fds[1], "ping", 4), 4);
+    ASSERT_EQ(pair.write("ping", 4), 4);
     EXPECT_TRUE(this->runUntil([&] { return received == "ping" && writable; }));
 
     readable.cancel();
     writeWatch.cancel();
     const int before = calls;
-    ASSERT_EQ(::write(fds[1], "more", 4), 4);
+    ASSERT_EQ(pair.write("more", 4), 4);
     this->idle(0.05);
     EXPECT_EQ(calls, before);
-    ::close(fds[0]);
-    ::close(fds[1]);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(MainLoopContract, PostRunsOnALaterTurnInOrder,

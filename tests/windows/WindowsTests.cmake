@@ -145,3 +145,33 @@ add_test(NAME windows.connection_window
     $<TARGET_FILE:peakwell_connection_window_host>)
 set_tests_properties(windows.connection_window PROPERTIES TIMEOUT 300
   ENVIRONMENT "${wine_environment};PEAKWELL_WINDOW_TEST_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-connection-window;PEAKWELL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+
+# The Win32 front end, a test program per folder: tests/windows/win32/<folder>
+# -> win32_<folder>_tests, linked with that folder's library.
+file(GLOB win32_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32/*)
+foreach(dir ${win32_test_dirs})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT IS_DIRECTORY ${dir} OR NOT sources)
+    continue()
+  endif()
+  get_filename_component(area ${dir} NAME)
+  peakwell_add_windows_test_program(win32_${area}_tests ${sources})
+  target_link_libraries(win32_${area}_tests PRIVATE peakwell_win32_${area})
+endforeach()
+
+# The program itself under Wine, on an X display of its own, with the
+# stand-in mixer streaming to it over loopback.
+if(TARGET peakwell)
+  add_executable(win32_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/meter_window_program_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/running_program.cpp)
+  target_link_libraries(win32_program_tests PRIVATE peakwell_test_support GTest::gtest_main peakwell_win32_app
+    peakwell_core)
+  add_dependencies(win32_program_tests peakwell peakwell-sim)
+  add_test(NAME win32_program_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
+    wine $<TARGET_FILE:win32_program_tests>)
+  set_tests_properties(win32_program_tests PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-desktop")
+  # Its subsystem, manifest and icon, read from the file.
+  add_test(NAME win32_program_resources COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/resources_test.sh
+    $<TARGET_FILE:peakwell>)
+endif()

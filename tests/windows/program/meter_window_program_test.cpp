@@ -1,0 +1,485 @@
+// peakwell.exe as a user meets it, under Wine on its own X display: the
+// stand-in mixer streams fixed levels to it over loopback, and the window's
+// pixels are read where the core's geometry puts a loud level, a silent
+// channel and a held peak; its size, a drag, a session end saving its frame
+// for the next start, and a second start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "core/display/meter_palette.hpp"
+#include "core/display/meter_panel.hpp"
+#include "core/meters/meter_model.hpp"
+#include "core/meters/meter_text_widths.hpp"
+#include "core/platform/geometry_text.hpp"
+#include "core/platform/native_socket.hpp"
+#include "core/platform/settings_store.hpp"
+#include "core/shell/application_delegate.hpp"
+#include "core/shell/meter_window.hpp"
+#include "running_program.hpp"
+#include "support/temporary_folder.hpp"
+#include "win32/paint/gdiplus_fonts.hpp"
+#include "win32/paint/gdiplus_session.hpp"
+
+namespace peakwell::testing {
+namespace {
+
+using Rgb = ScreenCapture::Rgb;
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+int freeUdpPort() {
+    const int socket = native_socket::open(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), &length);
+    native_socket::close(socket);
+    return ntohs(address.sin_port);
+}
+
+bool matches(const Rgb& seen, const Color& expected) {
+    return std::abs(seen.red - expected.red * 255) <= 3 && std::abs(seen.green - expected.green * 255) <= 3 &&
+           std::abs(seen.blue - expected.blue * 255) <= 3;
+}
+
+// How far `seen` lies from `from` towards `to`: 0 is `from`, 1 is `to`.
+double towards(const Rgb& seen, const Color& from, const Color& to) {
+    const double dr = (to.red - from.red) * 255, dg = (to.green - from.green) * 255, db = (to.blue - from.blue) * 255;
+    return ((seen.red - from.red * 255) * dr + (seen.green - from.green * 255) * dg +
+            (seen.blue - from.blue * 255) * db) /
+           (dr * dr + dg * dg + db * db);
+}
+
+HWND meterWindow() {
+    const HWND window = FindWindowW(L"PeakwellMeterWindow", nullptr);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// The window's client area on the screen, in pixels.
+RECT clientOnScreen(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+class MeterWindowProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gdiplus_.started());
+        port_ = freeUdpPort();
+        settingsFile_ = folder_.path() / "Peakwell" / "defaults.json";
+        fill(settings_);
+        SettingsStore file(settingsFile_);
+        fill(file);
+    }
+
+    void fill(SettingsStore& settings) const {
+        settings.setObject("totalMixListenPort", std::to_string(port_));
+        settings.setObject("totalMixSendPort", "");
+        settings.setBool("hasShownConnectionHelp", true);
+        settings.setInteger("channels.Input", 4);
+        settings.setInteger("channels.Playback", 2);
+        settings.setInteger("channels.Output", 2);
+    }
+
+    std::unique_ptr<RunningProgram> startMixer(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> arguments{"--port",
+                                           std::to_string(port_),
+                                           "--incoming-port",
+                                           "0",
+                                           "--fixed-levels",
+                                           "--inputs",
+                                           "4",
+                                           "--playbacks",
+                                           "2",
+                                           "--outputs",
+                                           "0",
+                                           "--stereo",
+                                           "none"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return std::make_unique<RunningProgram>("peakwell-sim.exe", arguments);
+    }
+
+    // The panel the program should show at `size` points: composed by the
+    // core from the same settings, fonts and the mixer's fixed levels
+    // (input n at −(n+1) dBFS, its peak held there; outputs silent) and the
+    // device name it reports.
+    MeterPanelPicture expectedPicture(Size size) {
+        MeterModel model(settings_, MeterTextWidths::measure(fonts_));
+        model.setDeviceName(std::string("Peakwell Sim"));
+        ReadingsMap readings;
+        for (int channel = 0; channel < 4; ++channel) {
+            readings[ChannelGroup::input][channel] = MeterReading{-(channel + 1.0), -(channel + 1.0), std::nullopt, 0};
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            readings[ChannelGroup::playback][channel] =
+                MeterReading{-(channel + 21.0), -(channel + 21.0), std::nullopt, 0};
+        }
+        return MeterPanel::compose(model, readings, {}, size);
+    }
+
+    TemporaryFolder folder_;
+    RoamingFolderRedirect redirect_{folder_.path()};
+    win32::GdiplusSession gdiplus_;
+    win32::GdiplusFonts fonts_;
+    SettingsStore settings_;
+    std::filesystem::path settingsFile_;
+    int port_ = 0;
+};
+
+TEST_F(MeterWindowProgram, ShowsLoudLevelsSilenceAndTheHeldPeakWhereTheCorePutsThem) {
+    const auto mixer = startMixer();
+    RunningProgram program("peakwell.exe", {});
+    ASSERT_TRUE(program.started() && mixer->started());
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+
+    // What the window shows at one moment, and where the core puts things
+    // for the size it has then (the program may still be settling its size).
+    struct Look {
+        RECT area{};
+        MeterPanelPicture picture;
+        std::unique_ptr<ScreenCapture> shot;
+        const PlacedMeterStrip* loud = nullptr;    // input 1, at −1 dBFS
+        const PlacedMeterStrip* silent = nullptr;  // output 1, sent nothing
+        Rgb at(const PlacedMeterStrip& placed, const Rect& part, double y) const {
+            return shot->at(area.left + static_cast<LONG>(std::floor(placed.frame.x + part.midX())),
+                            area.top + static_cast<LONG>(std::floor(placed.frame.y + y)));
+        }
+    };
+    const auto look = [&] {
+        auto seen = std::make_unique<Look>();
+        seen->area = clientOnScreen(window);
+        seen->picture =
+            expectedPicture({double(seen->area.right - seen->area.left), double(seen->area.bottom - seen->area.top)});
+        for (const auto& placed : seen->picture.strips) {
+            if (placed.strip.number != 1) continue;
+            if (placed.strip.group == ChannelGroup::input) seen->loud = &placed;
+            if (placed.strip.group == ChannelGroup::output) seen->silent = &placed;
+        }
+        seen->shot = std::make_unique<ScreenCapture>(seen->area);
+        return seen;
+    };
+    // The levels and the device's name (a line above the meters) take a
+    // moment to arrive.
+    std::unique_ptr<Look> seen;
+    const bool green = waitUntil(
+        [&] {
+            seen = look();
+            if (!seen->loud || !seen->silent) return false;
+            const auto meter = seen->loud->strip.meter(seen->loud->frame.size());
+            const Rect& redBand = meter.levelBands.back().rect;
+            return matches(seen->at(*seen->loud, meter.track, meter.track.maxY() - 4), meter_palette::levelGreen) &&
+                   matches(seen->at(*seen->loud, redBand, redBand.midY()), meter_palette::levelRed);
+        },
+        30);
+    ASSERT_TRUE(seen->loud && seen->silent);
+    seen->shot->save(folder_.path() / "meter-window.bmp");
+    if (const char* keep = std::getenv("PEAKWELL_PICTURES")) {
+        seen->shot->save(std::filesystem::path(keep) / "meter-window.bmp");
+    }
+
+    // A new window's size, at this display's 96 DPI: the initial one, narrowed
+    // to what eight meters need at most.
+    const RECT& area = seen->area;
+    EXPECT_LE(area.right - area.left, ApplicationDelegate::initialWindowSize.width);
+    EXPECT_GT(area.right - area.left, ApplicationDelegate::initialWindowSize.width / 2);
+    EXPECT_EQ(area.bottom - area.top, ApplicationDelegate::initialWindowSize.height);
+
+    const PlacedMeterStrip& loud = *seen->loud;
+    const auto loudMeter = loud.strip.meter(loud.frame.size());
+    ASSERT_TRUE(loudMeter.levelBar && loudMeter.peakLine);
+    EXPECT_TRUE(green) << "no loud green low in the first input's bar and red at its top";
+    const Rect& redBand = loudMeter.levelBands.back().rect;
+    const Rgb top = seen->at(loud, redBand, redBand.midY());
+    EXPECT_TRUE(matches(top, meter_palette::levelRed))
+        << "the bar's top is " << top.red << ", " << top.green << ", " << top.blue;
+    const PlacedMeterStrip& silent = *seen->silent;
+    const auto silentMeter = silent.strip.meter(silent.frame.size());
+    for (const double at : {0.1, 0.5, 0.9}) {
+        EXPECT_TRUE(
+            matches(seen->at(silent, silentMeter.track, silentMeter.track.minY() + at * silentMeter.track.height),
+                    meter_palette::trackBackground))
+            << "the silent output's track at " << at;
+    }
+    // The held peak sits on the bar's top: a row of the line's own colour,
+    // neither the red below it nor the empty track above.
+    double strongest = 0;
+    for (double y = loudMeter.peakLine->minY() - 1; y <= loudMeter.peakLine->maxY() + 1; y += 1) {
+        const Rgb line = seen->at(loud, loudMeter.track, y);
+        strongest =
+            std::max(strongest, std::min(towards(line, meter_palette::levelRed, meter_palette::peakLine),
+                                         towards(line, meter_palette::trackBackground, meter_palette::peakLine)));
+    }
+    EXPECT_GT(strongest, 0.35) << "no held-peak line on the first input's bar";
+}
+
+// Only the strips are painted again when only the levels change: the window
+// follows them there as well. The mixer stops sending levels (its status
+// goes on), and the bar empties.
+TEST_F(MeterWindowProgram, ABarEmptiesWhenItsLevelsStop) {
+    const auto mixer = startMixer({"--no-levels-after", "4"});
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const auto bottomOfTheLoudBar = [&] {
+        const RECT area = clientOnScreen(window);
+        const MeterPanelPicture picture =
+            expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
+        for (const auto& placed : picture.strips) {
+            if (placed.strip.group != ChannelGroup::input || placed.strip.number != 1) continue;
+            const Rect track = placed.strip.meter(placed.frame.size()).track;
+            const LONG x = area.left + static_cast<LONG>(std::floor(placed.frame.x + track.midX()));
+            const LONG y = area.top + static_cast<LONG>(std::floor(placed.frame.y + track.maxY() - 4));
+            return ScreenCapture({x, y, x + 1, y + 1}).at(x, y);
+        }
+        return Rgb{-1, -1, -1};
+    };
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::levelGreen); }, 30));
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::trackBackground); }, 30))
+        << "the first input's bar stays filled after its levels stopped";
+}
+
+// Windows' hit-test codes for the edges the rules grab at a point (none:
+// the background, which moves the window).
+LRESULT hitTestCode(const ResizeEdges& edges) {
+    const bool left = edges.contains(ResizeEdges::left), right = edges.contains(ResizeEdges::right);
+    if (edges.contains(ResizeEdges::top)) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (edges.contains(ResizeEdges::bottom)) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    return HTCAPTION;
+}
+
+void mouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(MeterWindowProgram, ADraggedFrameIsSavedAtSessionEndAndRestoredAndASecondStartBringsTheWindowBack) {
+    auto program = std::make_unique<RunningProgram>("peakwell.exe", std::vector<std::string>{});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT before{};
+    GetWindowRect(window, &before);
+    const LONG width = before.right - before.left, height = before.bottom - before.top;
+
+    // Windows asks the window what lies under the pointer; the answer is the
+    // rules' own (their window coordinates start at the bottom-left).
+    struct Probe {
+        LONG x, y;  // from the window's top-left, in pixels
+    };
+    for (const Probe probe :
+         {Probe{width / 2, height / 2}, Probe{width - 2, height / 2}, Probe{2, height / 2}, Probe{width / 2, 2},
+          Probe{width / 2, height - 2}, Probe{width - 2, height - 2}, Probe{2, 2}}) {
+        const Size size{double(width), double(height)};
+        const ResizeEdges edges = MeterWindow::hitEdges({double(probe.x), double(height - probe.y)}, size);
+        EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(before.left + probe.x, before.top + probe.y)),
+                  hitTestCode(edges))
+            << "at " << probe.x << ", " << probe.y;
+    }
+
+    // A drag of the background moves the window by as much.
+    SetCursorPos(before.left + width / 2, before.top + height / 2);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 10; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        SetCursorPos(before.left + width / 2 + 6 * step, before.top + height / 2 + 4 * step);
+        mouse(MOUSEEVENTF_MOVE);
+    }
+    mouse(MOUSEEVENTF_LEFTUP);
+    const RECT moved{before.left + 60, before.top + 40, before.right + 60, before.bottom + 40};
+    RECT after{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &after);
+            return sameRect(after, moved);
+        },
+        10))
+        << "the window is at " << after.left << ", " << after.top << " after a drag from " << before.left << ", "
+        << before.top;
+
+    // A second start brings the hidden window back and ends at once; the
+    // first one runs on.
+    ShowWindow(window, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(window));
+    {
+        RunningProgram second("peakwell.exe", {});
+        EXPECT_EQ(second.waitForExit(30), std::optional<DWORD>(0));
+    }
+    EXPECT_TRUE(program->running());
+    EXPECT_TRUE(waitUntil([&] { return IsWindowVisible(window) != FALSE; }, 10));
+
+    // The session ends: the frame is saved as a quit saves it, and the
+    // program ends by itself.
+    const HWND instance = FindWindowW(L"PeakwellInstance", nullptr);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(SendMessageW(instance, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(instance, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(program->waitForExit(20).has_value());
+    program.reset();
+
+    // The next start shows the window where it was left.
+    RunningProgram again("peakwell.exe", {});
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT restored{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &restored);
+            return sameRect(restored, after);
+        },
+        10))
+        << "the window came back at " << restored.left << ", " << restored.top << " " << restored.right - restored.left
+        << "x" << restored.bottom - restored.top;
+}
+
+// A double click on the background switches to the widest layout that does
+// not stack (here, with the window as wide as its eight meters need, that
+// changes its height), and a second one back to the frame before.
+TEST_F(MeterWindowProgram, ADoubleClickSwitchesToTheHorizontalMaximumAndBack) {
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    RECT before{};
+    GetWindowRect(window, &before);
+    const auto doubleClick = [&](const RECT& on) {
+        SetCursorPos((on.left + on.right) / 2, (on.top + on.bottom) / 2);
+        for (int click = 0; click < 2; ++click) {
+            mouse(MOUSEEVENTF_LEFTDOWN);
+            mouse(MOUSEEVENTF_LEFTUP);
+        }
+    };
+    doubleClick(before);
+    RECT widest{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &widest);
+            return !sameRect(widest, before);
+        },
+        10))
+        << "the window kept its frame";
+    doubleClick(widest);
+    RECT after{};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            GetWindowRect(window, &after);
+            return sameRect(after, before);
+        },
+        10))
+        << "at " << after.left << ", " << after.top << ", " << after.right - after.left << " wide";
+}
+
+// The window's kind and presentation as Windows keeps them: a layered tool
+// window (no taskbar button) at the stored opacity, topmost while pinned.
+struct PresentationCase {
+    const char* name;
+    bool pinned;
+    double opacity;
+    BYTE alpha;
+};
+
+class MeterWindowPresentation : public MeterWindowProgram, public ::testing::WithParamInterface<PresentationCase> {};
+
+TEST_P(MeterWindowPresentation, IsALayeredToolWindowAtTheStoredOpacityTopmostWhilePinned) {
+    const PresentationCase& c = GetParam();
+    {
+        SettingsStore file(settingsFile_);
+        file.setBool("pinned", c.pinned);
+        file.setDouble("viewerOpacity", c.opacity);
+    }
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(extended & WS_EX_APPWINDOW);
+    EXPECT_EQ((extended & WS_EX_TOPMOST) != 0, c.pinned);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(extended & WS_EX_LAYERED);
+    ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+    EXPECT_TRUE(flags & LWA_ALPHA);
+    EXPECT_EQ(alpha, c.alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeterWindowPresentation,
+                         ::testing::Values(PresentationCase{"Plain", false, 1.0, 255},
+                                           PresentationCase{"PinnedHalfOpaque", true, 0.5, 128}),
+                         [](const ::testing::TestParamInfo<PresentationCase>& info) { return info.param.name; });
+
+// With every group hidden the panel shows only its "View Channels" button;
+// its menu, chosen from the keyboard, shows a group again.
+TEST_F(MeterWindowProgram, TheViewChannelsButtonShowsAGroupAgain) {
+    {
+        SettingsStore file(settingsFile_);
+        file.setObject("visibleChannelGroups", std::vector<std::string>{});
+    }
+    settings_.setObject("visibleChannelGroups", std::vector<std::string>{});
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    const RECT area = clientOnScreen(window);
+    const MeterPanelPicture picture = expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
+    ASSERT_TRUE(picture.viewChannelsButton);
+    const Rect& button = picture.viewChannelsButton->frame;
+    ASSERT_FALSE(picture.viewChannelsButton->toggles.empty());
+    // Its title is drawn there: lighter pixels than the panel's background.
+    const ScreenCapture shot(area);
+    int lit = 0;
+    for (LONG y = area.top + LONG(button.minY()); y < area.top + LONG(button.maxY()); ++y) {
+        for (LONG x = area.left + LONG(button.minX()); x < area.left + LONG(button.maxX()); ++x) {
+            lit += shot.at(x, y).green > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 20) << "no title on the View Channels button";
+
+    SetCursorPos(area.left + LONG(button.midX()), area.top + LONG(button.midY()));
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse(MOUSEEVENTF_LEFTUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const WORD key : {WORD(VK_DOWN), WORD(VK_RETURN)}) {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string first = picture.viewChannelsButton->toggles.front().title;
+    std::optional<std::vector<std::string>> shown;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = SettingsStore(settingsFile_).stringArrayForKey("visibleChannelGroups");
+            return shown && !shown->empty();
+        },
+        10))
+        << "no group shown after choosing " << first;
+}
+
+}  // namespace
+}  // namespace peakwell::testing
