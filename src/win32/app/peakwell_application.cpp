@@ -1,12 +1,18 @@
 #include "win32/app/peakwell_application.hpp"
 
 #include "core/meters/meter_text_widths.hpp"
+#include "win32/settings/connection_settings_environment.hpp"
+#include "win32/settings/win32_connection_settings_window.hpp"
 
 namespace peakwell::win32 {
 
 PeakwellApplication::PeakwellApplication(Win32MainLoop& loop, const LaunchOptions& options)
     : loop_(loop), options_(options), defaults_(SettingsStore::standardLocation()) {
-    delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(fonts_));
+    ApplicationDelegate::Services services;
+    services.settingsEnvironment = connectionSettingsEnvironment();
+    delegate_ = ApplicationDelegate::create(loop_, defaults_, MeterTextWidths::measure(fonts_), std::move(services));
+    // The connection window takes Tab, Return and Escape as a dialog box does.
+    loop_.setMessageFilter([](MSG& message) { return Win32ConnectionSettingsWindow::handlesDialogMessage(message); });
 }
 
 PeakwellApplication::~PeakwellApplication() {
