@@ -87,8 +87,12 @@ void MeterPanelWidget::layOut() {
 }
 
 void MeterPanelWidget::refreshStrips() {
+    if (!layout_) {
+        layOut();
+        return;
+    }
     // The layout that comes next paints the whole panel with these readings.
-    if (!layout_ || layoutStale_) return;
+    if (layoutStale_) return;
     MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
                                                  feed_.faderMotionUntil(), panelSize(), options_);
     const PanelRedraw redraw = redrawOf(picture_, next);
