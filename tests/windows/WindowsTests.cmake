@@ -29,6 +29,8 @@ set(PEAKWELL_LINUX_ONLY_TESTS
   core/platform/ipv4_host_text_test.cpp
   # the main loop over pipes and the ordering of descriptor numbers
   core/platform/main_loop_test.cpp
+  # the program's own Unix socket, which the Windows build does not have
+  core/platform/local_socket_server_test.cpp
   # child processes started with posix_spawn and killed with signals
   core/platform/settings_store_test.cpp
   core/platform/settings_store_writers_test.cpp

@@ -47,6 +47,7 @@ void MeterFeed::update(ReadingsMap readings) {
 
     readings_.set(std::move(readings));
     scheduleMotionExpiry();
+    changed_.send(Unit{});
 }
 
 bool MeterFeed::isFaderMoving(ChannelGroup group, int channel) const {
@@ -88,11 +89,13 @@ void MeterFeed::expireMotion() {
         }
         if (!kept.empty()) next.emplace(group, std::move(kept));
     }
-    if (next != faderMotionUntil_) {
+    const bool changed = next != faderMotionUntil_;
+    if (changed) {
         objectWillChange_.send();
         faderMotionUntil_ = std::move(next);
     }
     scheduleMotionExpiry();
+    if (changed) changed_.send(Unit{});
 }
 
 }  // namespace peakwell

@@ -8,6 +8,8 @@
 #include "core/platform/cancellable.hpp"
 #include "core/platform/main_loop.hpp"
 #include "core/platform/published.hpp"
+#include "core/platform/stream.hpp"
+#include "core/platform/subject.hpp"
 
 namespace peakwell {
 
@@ -33,6 +35,11 @@ public:
     MeterFeed& operator=(const MeterFeed&) = delete;
 
     const ObjectWillChange& objectWillChange() const { return objectWillChange_; }
+    // Sent once each change is in place (new readings, or fader motion that
+    // ran out), in the same turn of the loop: a view that draws the feed
+    // draws the change at once instead of on a later turn, and a turn
+    // without a change sends nothing.
+    Stream<Unit> changes() const { return Stream<Unit>::fromSubject(changed_); }
     // The readings last handed to update(), with their stream.
     const Published<ReadingsMap>& readings() const { return readings_; }
 
@@ -52,6 +59,7 @@ private:
 
     MainLoop& loop_;
     ObjectWillChange objectWillChange_;
+    Subject<Unit> changed_;
     Published<ReadingsMap> readings_;
     MotionMap faderMotionUntil_;
     Cancellable motionExpiry_;

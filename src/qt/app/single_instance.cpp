@@ -1,10 +1,11 @@
 #include "qt/app/single_instance.hpp"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+
+#include "core/platform/local_socket_request.hpp"
 
 namespace peakwell::ui {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // A launch says this, the running program shows its window (the other
 // requests are in the header).
 constexpr char reopenMessage[] = "reopen\n";
-constexpr int handOverMilliseconds = 3000;
+constexpr double handOverSeconds = 3.0;
 
 }  // namespace
 
@@ -46,46 +47,26 @@ SingleInstance::Role SingleInstance::claim() {
 }
 
 bool SingleInstance::listen() {
-    // A socket file left by a killed program: the lock is ours, so it is stale.
-    QLocalServer::removeServer(socketPath_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath_)) return false;
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(*socket); });
-            // The request may have arrived with the connection.
-            readRequest(*socket);
-        }
-    });
-    return true;
+    // A socket file left by a killed program is replaced: the lock is ours, so it is stale.
+    server_ = LocalSocketServer::listen(loop_, socketPath_.toStdString(),
+                                        [this](std::string_view request) { return answer(request); });
+    return server_ != nullptr;
 }
 
-void SingleInstance::readRequest(QLocalSocket& socket) {
-    // Anything but the one line is ignored.
-    if (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > 64) socket.abort();
-        return;
+std::string SingleInstance::answer(std::string_view request) {
+    // Anything but the requests below is answered with nothing.
+    if ((request == shareOnRequest || request == shareOffRequest) && sharingRequested) {
+        sharingRequested(request == shareOnRequest);
+        return takenAnswer;
     }
-    const QByteArray line = socket.readLine(64);
-    const bool share = (line == shareOnRequest || line == shareOffRequest) && sharingRequested;
-    if (share) sharingRequested(line == shareOnRequest);
-    if (share) socket.write(takenAnswer);
-    if (line == sharingRequest && sharingReport) socket.write(QByteArray::fromStdString(sharingReport()));
-    // Sends what was written, then closes.
-    socket.disconnectFromServer();
-    if (line == reopenMessage && reopenRequested) reopenRequested();
+    if (request == sharingRequest && sharingReport) return sharingReport();
+    if (request == reopenMessage && reopenRequested) reopenRequested();
+    return {};
 }
 
 bool SingleInstance::handOver() const {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(handOverMilliseconds)) return false;
-    socket.write(reopenMessage);
-    if (!socket.waitForBytesWritten(handOverMilliseconds)) return false;
-    socket.waitForDisconnected(handOverMilliseconds);
-    return true;
+    // The running program closes the connection once it has taken the request.
+    return requestOverLocalSocket(socketPath_.toStdString(), reopenMessage, handOverSeconds).has_value();
 }
 
 }  // namespace peakwell::ui

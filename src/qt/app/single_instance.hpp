@@ -6,9 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
-class QLocalServer;
-class QLocalSocket;
+#include "core/platform/local_socket_server.hpp"
+#include "qt/platform/qt_main_loop.hpp"
 
 namespace peakwell::ui {
 
@@ -17,7 +18,9 @@ namespace peakwell::ui {
 // finds the lock taken, asks the running program to bring its window
 // forward, and ends. A lock or socket left behind by a program that was
 // killed is recognised as stale and taken over. Checked before the receiver
-// binds its port, so a second launch never competes for it.
+// binds its port, so a second launch never competes for it. The socket is
+// the core's plain Unix socket on the event loop: the program loads no
+// networking library of the toolkit for it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -56,13 +59,14 @@ public:
 
 private:
     bool listen();
-    void readRequest(QLocalSocket& socket);
+    std::string answer(std::string_view request);
     bool handOver() const;
 
     QString lockPath_;
     QString socketPath_;
     QLockFile lock_;
-    QLocalServer* server_ = nullptr;
+    QtMainLoop loop_;
+    std::unique_ptr<LocalSocketServer> server_;
 };
 
 }  // namespace peakwell::ui

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QToolButton>
 #include <QtMath>
 #include <cmath>
@@ -23,7 +24,6 @@ MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const Fon
       fonts_(fonts),
       painter_(fonts),
       modelChanged_(new ChangeSignal(model.objectWillChange(), this)),
-      feedChanged_(new ChangeSignal(feed.objectWillChange(), this)),
       viewChannelsButton_(new QToolButton(this)),
       viewChannelsMenu_(new QMenu(viewChannelsButton_)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -61,7 +61,8 @@ MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const Fon
     });
 
     connect(modelChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::layOut);
-    connect(feedChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::refreshStrips);
+    modelWillChange_ = model.objectWillChange().subscribe([this] { layoutStale_ = true; });
+    feedChanges_ = feed.changes().sink([this](const Unit&) { refreshStrips(); });
 }
 
 MeterPanelWidget::~MeterPanelWidget() = default;
@@ -77,6 +78,7 @@ void MeterPanelWidget::layOut() {
     // Reporting may notify the model's observers, which lays out once more on
     // the next turn with the same result: the frames are then equal and
     // nothing is reported again.
+    layoutStale_ = false;
     MeterPanel::reportFrames(model_, picture_);
     placeViewChannelsButton();
     fixedLayerStale_ = true;
@@ -89,15 +91,20 @@ void MeterPanelWidget::refreshStrips() {
         layOut();
         return;
     }
+    // The layout that comes next paints the whole panel with these readings.
+    if (layoutStale_) return;
     MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
                                                  feed_.faderMotionUntil(), panelSize(), options_);
     const PanelRedraw redraw = redrawOf(picture_, next);
     if (redraw.fixedLayerChanged) fixedLayerStale_ = true;
     picture_ = std::move(next);
-    // A band per bank row at most: the toolkit joins them into one region
-    // and paints them in one pass.
-    for (const Rect& region : redraw.regions) update(enclosingRect(region));
-    if (!redraw.regions.empty()) emit stripsRefreshed();
+    if (redraw.regions.empty()) return;
+    // A band per bank row at most, painted together in one pass now rather
+    // than on a later turn: the frame costs the one turn that brought it.
+    QRegion changed;
+    for (const Rect& region : redraw.regions) changed += enclosingRect(region);
+    repaint(changed);
+    emit stripsRefreshed();
 }
 
 void MeterPanelWidget::placeViewChannelsButton() {

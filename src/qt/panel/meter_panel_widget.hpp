@@ -28,6 +28,11 @@ class FontCatalog;
 // group frames to the model); new readings only recompose the strips and
 // repaint those that changed. With no group visible it hosts the
 // "View Channels" button.
+//
+// New readings are painted in the turn that brought them: the feed's
+// change recomposes the strips and the region that changed is painted and
+// flushed at once, one paint per changed frame and none for a frame whose
+// picture is the same, with no further turn of the event loop in between.
 class MeterPanelWidget final : public QWidget {
     Q_OBJECT
 
@@ -69,7 +74,12 @@ private:
     QImage fixedLayer_;
     bool fixedLayerStale_ = true;
     ChangeSignal* modelChanged_;
-    ChangeSignal* feedChanged_;
+    // Set as soon as the model announces a change, cleared by the layout
+    // that follows on the next turn: until then the strips are not
+    // recomposed against a layout made for the model as it was.
+    bool layoutStale_ = true;
+    Cancellable modelWillChange_;
+    Cancellable feedChanges_;
     QToolButton* viewChannelsButton_;
     QMenu* viewChannelsMenu_;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/platform/virtual_main_loop.hpp"
 
@@ -201,6 +204,46 @@ TEST(MeterFeed, APendingTaskOutlivesItsFeedHarmlessly) {
     loop.advance(1);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+// A view draws the feed when it hears of a change, in the same turn: it must
+// hear once per change, only after the change is in place, and never for a
+// turn that changed nothing (such as an expiry task that finds motion still
+// running).
+TEST_F(MeterFeedTest, ChangesAreSentOnceEachChangeIsInPlace) {
+    // The readings and the fader's motion as a receiver sees them.
+    using Seen = std::pair<ReadingsMap, bool>;
+    std::vector<Seen> seen;
+    const Cancellable changes = feed->changes().sink(
+        [&](const Unit&) { seen.emplace_back(feed->readings().get(), feed->isFaderMoving(G::input, 0)); });
+    const ReadingsMap first{{G::input, {{0, withFader(0)}}}};
+    const ReadingsMap moved{{G::input, {{0, withFader(-3)}}}};
+    const ReadingsMap movedAgain{{G::input, {{0, withFader(-4)}}}};
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<Seen> expected;
+    };
+    const Step steps[] = {
+        {"new readings", [&] { feed->update(first); }, {{first, false}}},
+        {"equal readings", [&] { feed->update(first); }, {}},
+        {"the fader moves", [&] { feed->update(moved); }, {{moved, true}}},
+        {"it moves again before its motion runs out",
+         [&] {
+             loop.advance(0.2);
+             feed->update(movedAgain);
+         },
+         {{movedAgain, true}}},
+        {"the first deadline finds the motion still running", [&] { loop.advance(0.05); }, {}},
+        {"the motion runs out", [&] { loop.advance(0.2); }, {{movedAgain, false}}},
+        {"nothing left to run out", [&] { loop.advance(1); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        seen.clear();
+        step.act();
+        EXPECT_EQ(seen, step.expected);
+    }
 }
 
 }  // namespace

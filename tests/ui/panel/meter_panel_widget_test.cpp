@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/meters/meter_feed.hpp"
 #include "core/meters/meter_model.hpp"
@@ -16,14 +19,18 @@
 namespace peakwell::ui {
 namespace {
 
-// Collects the regions the panel is asked to paint.
+// Collects the regions the panel is asked to paint, and counts the paints.
 class PaintRegions final : public QObject {
 public:
     QRegion region;
+    int paints = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -48,6 +55,41 @@ struct PanelSize {
     MeterReadouts readouts;
 };
 
+// A panel of `channels` per group on screen, showing the still readings,
+// its paints watched. Time stands still for the feed: a fader that moved
+// stays moving, so nothing changes between painting and comparing.
+struct ShownPanel {
+    ShownPanel(int width, int height, int channels)
+        : model(withChannels(defaults, channels), MeterTextWidths{33, 4.7, 9.1}), readings(stillReadings(channels)) {
+        panel.installEventFilter(&painted);
+        panel.resize(width, height);
+        feed->update(readings);
+        panel.show();
+        settle();
+    }
+
+    // The model reads its channel counts when it is made.
+    static SettingsStore& withChannels(SettingsStore& defaults, int channels) {
+        for (const char* group : {"Input", "Playback", "Output"}) {
+            defaults.setInteger(std::string("channels.") + group, channels);
+        }
+        return defaults;
+    }
+
+    static void settle() {
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    }
+
+    VirtualMainLoop loop;
+    SettingsStore defaults;
+    MeterModel model;
+    std::shared_ptr<MeterFeed> feed = MeterFeed::create(loop);
+    FontCatalog fonts{96};
+    MeterPanelWidget panel{model, *feed, fonts};
+    PaintRegions painted;
+    ReadingsMap readings;
+};
+
 class MeterPanelRepaint : public testing::TestWithParam<PanelSize> {};
 
 // One meter moves among still ones, through every band, a vanishing bar and
@@ -56,27 +98,11 @@ class MeterPanelRepaint : public testing::TestWithParam<PanelSize> {};
 // before, equals a full repaint of the same state pixel by pixel.
 TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) {
     const PanelSize& size = GetParam();
-    // Time stands still for the feed: a fader that moved stays moving, so
-    // nothing changes between painting and comparing.
-    VirtualMainLoop loop;
-    SettingsStore defaults;
-    for (const char* group : {"Input", "Playback", "Output"}) {
-        defaults.setInteger(std::string("channels.") + group, size.channels);
-    }
-    MeterModel model(defaults, MeterTextWidths{33, 4.7, 9.1});
-    const auto feed = MeterFeed::create(loop);
-    const FontCatalog fonts(96);
-    MeterPanelWidget panel(model, *feed, fonts);
-    PaintRegions painted;
-    panel.installEventFilter(&painted);
-    panel.resize(size.width, size.height);
-    ReadingsMap readings = stillReadings(size.channels);
-    feed->update(readings);
-    panel.show();
-    const auto settle = [] {
-        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
-    };
-    settle();
+    ShownPanel shown(size.width, size.height, size.channels);
+    MeterPanelWidget& panel = shown.panel;
+    PaintRegions& painted = shown.painted;
+    ReadingsMap& readings = shown.readings;
+    MeterFeed& feed = *shown.feed;
     ASSERT_EQ(panel.picture().layout.readouts, size.readouts);
 
     const std::vector<MeterReading> steps = {
@@ -87,8 +113,8 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
         SCOPED_TRACE(testing::Message() << "level " << *step.level << ", peak " << *step.peak);
         readings[ChannelGroup::playback][1] = step;
         painted.region = QRegion();
-        feed->update(readings);
-        settle();
+        feed.update(readings);
+        ShownPanel::settle();
 
         // Only part of the window was painted again.
         ASSERT_FALSE(painted.region.isEmpty());
@@ -96,12 +122,13 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
         EXPECT_LT(painted.region.boundingRect().width() * painted.region.boundingRect().height(),
                   whole.width() * whole.height() / 2);
 
-        const QImage shown = panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen =
+            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage full = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), full.size());
+        ASSERT_EQ(onScreen.size(), full.size());
         int mismatches = 0;
         for (int y = 0; y < full.height(); ++y) {
-            for (int x = 0; x < full.width(); ++x) mismatches += shown.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+            for (int x = 0; x < full.width(); ++x) mismatches += onScreen.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -111,6 +138,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MeterPanelRepaint,
                          testing::Values(PanelSize{"ChannelNumbers", 360, 230, 8, MeterReadouts::channelNumbers},
                                          PanelSize{"FullReadouts", 560, 320, 3, MeterReadouts::full}),
                          [](const testing::TestParamInfo<PanelSize>& info) { return info.param.name; });
+
+// New readings are painted in the turn that brought them, once, however
+// many strips changed, and not again on the turns that follow; readings
+// that leave the picture as it was (a channel the panel does not show)
+// paint nothing.
+TEST(MeterPanelFrames, EachChangedFrameIsPaintedOnceInTheTurnThatBroughtIt) {
+    // With readouts: a level changes a meter and the readout under it.
+    ShownPanel shown(560, 320, 3);
+    struct Step {
+        const char* name;
+        std::vector<std::pair<ChannelGroup, int>> moved;
+        int paints;
+    };
+    const Step steps[] = {
+        {"one meter", {{ChannelGroup::playback, 1}}, 1},
+        {"meters in every group",
+         {{ChannelGroup::input, 0}, {ChannelGroup::playback, 1}, {ChannelGroup::output, 2}},
+         1},
+        {"a channel not shown", {{ChannelGroup::input, 20}}, 0},
+    };
+    double level = -20;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        level += 7.5;
+        for (const auto& [group, channel] : step.moved)
+            shown.readings[group][channel] = MeterReading{level, level, 0.0, 0};
+        shown.painted.paints = 0;
+        shown.feed->update(shown.readings);
+        EXPECT_EQ(shown.painted.paints, step.paints) << "in the turn of the readings";
+        ShownPanel::settle();
+        EXPECT_EQ(shown.painted.paints, step.paints) << "after the turns that follow";
+    }
+}
 
 }  // namespace
 }  // namespace peakwell::ui
