@@ -104,3 +104,25 @@ add_test(NAME windows.wine_and_linux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wi
 set_tests_properties(windows.wine_and_linux PROPERTIES
   FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "${wine_environment};PEAKWELL_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};PEAKWELL_LINUX_BIN_DIR=${PEAKWELL_LINUX_BIN_DIR}")
+
+# The Win32 front end's folders: a test program per folder (tests/win32/<folder>).
+file(GLOB win32_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/*)
+foreach(dir ${win32_test_dirs})
+  get_filename_component(area ${dir} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(IS_DIRECTORY ${dir} AND sources AND TARGET peakwell_win32_${area})
+    peakwell_add_windows_test_program(win32_${area}_tests ${sources})
+    target_link_libraries(win32_${area}_tests PRIVATE peakwell_win32_${area})
+  endif()
+endforeach()
+
+# The notification-area icon and the menus for real: Wine on Xvfb with an
+# XEmbed tray (trayer), read back from the screen and driven with xdotool.
+if(TARGET peakwell_win32_tray)
+  add_executable(tray_test_host ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray/tray_test_host.cpp)
+  target_link_options(tray_test_host PRIVATE -municode)
+  target_link_libraries(tray_test_host PRIVATE peakwell_win32_tray peakwell_win32_menus)
+  add_test(NAME windows.tray COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray/tray_test.py
+    --host $<TARGET_FILE:tray_test_host> --prefix ${CMAKE_BINARY_DIR}/wine-prefix-tray)
+  set_tests_properties(windows.tray PROPERTIES TIMEOUT 300 ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endif()
