@@ -47,6 +47,8 @@ public:
     void show(const IconPixels& image, const std::wstring& toolTip);
     // Whether the shell holds the icon now.
     bool isAdded() const { return added_; }
+    // The tooltip the shell was handed last.
+    const std::wstring& toolTip() const { return toolTip_; }
     // How often the shell was handed something new (added or modified).
     int updates() const { return updates_; }
     // The icon's side in pixels as the notification area asks for it at the

@@ -80,20 +80,36 @@ class Session:
             self.start(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         else:
-            read, write = os.pipe()
-            self.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                       pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write)
-            with os.fdopen(read) as pipe:
-                display = ":" + pipe.readline().strip()
+            # A display number no other test here takes (theirs are small):
+            # the first free one from 140, Xvfb refusing one that is in use.
+            for number in range(140, 200):
+                if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                    continue
+                server = self.start(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(0.5)
+                if server.poll() is None:
+                    display = f":{number}"
+                    break
+            else:
+                fail("no free display")
+                return
         self.env["DISPLAY"] = display
         wait_for("the display", lambda: subprocess.run(["xdotool", "getmouselocation"], env=self.env,
                                                        capture_output=True).returncode == 0)
-        # An XEmbed tray along the top edge, on a grey of its own.
-        self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                    "--transparent", "false", "--SetDockType", "true"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("trayer", lambda: self.xdotool("search", "--classname", "^panel$"))
+        # An XEmbed tray along the top edge.
+        log = open(os.path.join(self.work, "trayer.log"), "w")
+        # Of a fixed width: Wine places a window of its own over the tray's
+        # panel where the panel first appeared, and does not always follow
+        # a panel that grows as the icon docks (the icon then stays unpainted).
+        trayer = self.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                             "24", "--height", "24", "--transparent", "false", "--SetDockType", "true"], stdout=log,
+                            stderr=subprocess.STDOUT)
+        if not wait_for("trayer", lambda: self.xdotool("search", "--classname", "^panel$")):
+            with open(os.path.join(self.work, "trayer.log")) as said:
+                print(f"trayer ({trayer.poll()}) said: {said.read()}")
+        # Its panel appears a moment before it takes the tray's selection.
+        time.sleep(1)
 
     def start_wine(self):
         # A server left from another run would keep Wine's tray on its display.
@@ -163,14 +179,17 @@ class Session:
         return tuple(int(values.get(k, -1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def docked_icon(self):
-        """The geometry of Wine's icon window inside trayer's panel, or None."""
+        """The geometry of Wine's icon window inside trayer's panel, or None.
+        (Wine keeps a sliver of a window of its own at the panel's edge too:
+        the icon's is the largest.)"""
         panels = [self.geometry(w) for w in self.xdotool("search", "--classname", "^panel$")]
+        inside = []
         for window in self.xdotool("search", "--classname", "^explorer.exe$"):
             x, y, width, height = self.geometry(window)
             for px, py, pw, ph in panels:
                 if width > 1 and px <= x and x + width <= px + pw and py <= y and y + height <= py + ph:
-                    return x, y, width, height
-        return None
+                    inside.append((width * height, (x, y, width, height)))
+        return max(inside)[1] if inside else None
 
     def screen(self, x, y, width, height):
         """The screen's pixels in a rectangle, as rows of (red, green, blue)."""
@@ -223,12 +242,21 @@ def check_icon(session, what, expect_colour, least):
     if not expected or not expected[0]:
         fail(what + ": the host handed no image")
         return
-    offset, pixels, place = icon_on_screen(session, expected)
+    # Docking takes a moment (the tray sizes the icon's window): a few looks.
+    deadline = time.monotonic() + 10
+    while True:
+        offset, pixels, place = icon_on_screen(session, expected)
+        if offset is not None or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
     if place is None:
         fail(what + ": no icon docked in the tray")
         return
     if offset is None:
-        fail(f"{what}: the docked icon at {place} does not show the image handed to the shell")
+        session.keep_screenshot("failed-" + what.replace(" ", "-") + ".png", 0, 0, 1024, 768)
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=session.env, capture_output=True, text=True).stdout
+        fail(f"{what}: the docked icon at {place} does not show the image handed to the shell; the windows:\n"
+             + "\n".join(line for line in tree.splitlines() if "x" in line and "1x1" not in line))
         return
     found = count(pixels, expect_colour)
     if found < least:
@@ -243,11 +271,25 @@ def click(session, x, y, button="1"):
     session.xdotool("click", button)
 
 
+def click_until(session, x, y, button, what, done):
+    """Clicks at (x, y) until `done()`: a click that Wine's tray lost (it
+    does, now and then, while it is busy) is tried once more, and said."""
+    for attempt in range(2):
+        click(session, x, y, button)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if done():
+                return True
+            time.sleep(0.1)
+        print(f"note: no {what} 10 s after a click" + (", clicking again" if attempt == 0 else ""))
+    fail(f"no {what} after two clicks")
+    return False
+
+
 def open_menu(session, x, y):
     """Right-clicks at (x, y) and waits for the menu to be on the screen."""
     shown = int(session.state().get("menus", "0"))
-    click(session, x, y, "3")
-    return wait_for("the menu", lambda: int(session.state().get("menus", "0")) > shown, 20) is not None
+    return click_until(session, x, y, "3", "menu", lambda: int(session.state().get("menus", "0")) > shown)
 
 
 def row(rows, title, depth=0):
@@ -271,6 +313,10 @@ def test_tray(session):
     x, y = place[0] + place[2] // 2, place[1] + place[3] // 2
     session.keep_screenshot("windows-tray-icon.png", place[0] + place[2] - 60, place[1], 60, place[3], 4)
 
+    # The tooltip names the program and the connection's state.
+    if session.state().get("tooltip") != "Peakwell|Waiting for OSC":
+        fail(f"the tooltip: {session.state().get('tooltip')}")
+
     # Nothing new is handed to the shell while nothing changes (the tooltip
     # is looked at every second).
     before = session.state().get("updates")
@@ -280,8 +326,7 @@ def test_tray(session):
         fail(f"the shell was handed the same icon and tooltip again: updates {before} -> {after}")
 
     # A left click shows the window.
-    click(session, x, y)
-    wait_for("the window shown by a click", lambda: session.state().get("viewer") == "1")
+    click_until(session, x, y, "1", "window shown", lambda: session.state().get("viewer") == "1")
 
     # A right click opens the program's menu, with the states of the moment.
     if not open_menu(session, x, y):
@@ -356,10 +401,11 @@ def test_window_menu(session):
     if [r[4] for r in input_rows] != ["1"] + [f"1\u2013{n}" for n in range(2, 25)] or \
             [r[4] for r in input_rows if r[1]] != ["1\u20132"]:
         fail(f"the input channels' rows: {input_rows}")
-    session.keep_screenshot("windows-window-menu.png", at[0] - 10, at[1] - 10, 420, 300)
-    for key in ["Down", "Down", "Right"] + ["Down"] * 7 + ["Return"]:
+    for key in ["Down", "Down", "Right"] + ["Down"] * 7:
         session.xdotool("key", key)
         time.sleep(0.15)
+    session.keep_screenshot("windows-window-menu.png", at[0] - 10, at[1] - 10, 300, 460)
+    session.xdotool("key", "Return")
     if wait_for("8 input channels", lambda: session.settings_file().get("channels.Input") == 8, 10):
         print("ok: the window menu chosen with the keyboard")
 

@@ -6,7 +6,8 @@
 //
 // It keeps its settings in FILE and writes into FOLDER what a test cannot
 // see on the screen: `state` (the icon's size, how often the shell was handed
-// something new, the live-meter choice, the window's visibility), `icon.txt`
+// something new and the tooltip it was handed, the live-meter choice, the
+// window's visibility), `icon.txt`
 // (the pixels of the image handed to the shell, one AARRGGBB word each), and
 // `menu.txt` (each menu as the system holds it, once it is on the screen).
 // Its window (titled "Peakwell tray test") opens the window menu on a right
@@ -27,6 +28,7 @@
 #include "core/meters/meter_model.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
+#include "core/platform/windows/windows_text.hpp"
 #include "core/shell/viewer_context_menu.hpp"
 #include "core/shell/viewer_opacity_control.hpp"
 #include "win32/menus/menu_owner.hpp"
@@ -122,6 +124,9 @@ struct Host {
         state += "viewer " + std::to_string(viewerVisible) + "\n";
         state += "pinned " + std::to_string(model->pinned().get()) + "\n";
         state += "menus " + std::to_string(menusShown) + "\n";
+        std::string toolTip = windows_text::utf8(tray->icon().toolTip());
+        for (char& c : toolTip) c = c == '\n' ? '|' : c;
+        state += "tooltip " + toolTip + "\n";
         const std::string icon = iconText(tray->image());
         if (state + icon == written) return;
         replaceFile(options.out / "icon.txt", icon);
