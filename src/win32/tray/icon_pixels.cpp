@@ -7,7 +7,9 @@
 namespace peakwell::win32 {
 namespace {
 
-std::uint32_t channel(double value) { return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); }
+std::uint32_t channel(double value) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+}
 
 // Lays `color` at `coverage` (0 … 1) over a premultiplied pixel.
 void blend(std::uint32_t& pixel, const Color& color, double coverage) {

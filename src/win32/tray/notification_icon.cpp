@@ -51,8 +51,8 @@ void copyToolTip(NOTIFYICONDATAW& data, const std::wstring& text) {
 std::unique_ptr<NotificationIcon> NotificationIcon::create(Callbacks callbacks) {
     if (!registerClass()) return nullptr;
     std::unique_ptr<NotificationIcon> icon(new NotificationIcon(std::move(callbacks)));
-    icon->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass, L"Peakwell", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                    nullptr, moduleInstance(), nullptr);
+    icon->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass, L"Peakwell", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                    moduleInstance(), nullptr);
     if (!icon->window_) return nullptr;
     SetWindowLongPtrW(icon->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon.get()));
     SetWindowLongPtrW(icon->window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProcedure));

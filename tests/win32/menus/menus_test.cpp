@@ -64,14 +64,14 @@ protected:
     bool sharing = false;
     bool trayShown = true;
     std::vector<std::string> log;
-    std::shared_ptr<MenuBarController> controller = MenuBarController::create(
-        loop, model, feed, defaults, nullptr,
-        {.isViewerVisible = [this] { return viewer; },
-         .toggleViewer = [this] { log.emplace_back("toggleViewer"); },
-         .connectionStatus = [] { return std::string("Receiving Levels"); },
-         .showConnectionSettings = [this] { log.emplace_back("showConnectionSettings"); },
-         .isSharingMeters = [this] { return sharing; },
-         .terminateApplication = [this] { log.emplace_back("quit"); }});
+    std::shared_ptr<MenuBarController> controller =
+        MenuBarController::create(loop, model, feed, defaults, nullptr,
+                                  {.isViewerVisible = [this] { return viewer; },
+                                   .toggleViewer = [this] { log.emplace_back("toggleViewer"); },
+                                   .connectionStatus = [] { return std::string("Receiving Levels"); },
+                                   .showConnectionSettings = [this] { log.emplace_back("showConnectionSettings"); },
+                                   .isSharingMeters = [this] { return sharing; },
+                                   .terminateApplication = [this] { log.emplace_back("quit"); }});
     ViewerContextMenu contextMenu{loop, model, nullptr,
                                   ViewerContextMenu::Callbacks{
                                       .connectionStatus = [] { return std::string("Receiving Levels"); },
@@ -113,9 +113,10 @@ TEST_F(MenusTest, TheTrayMenuShowsTheRowsWithTheStatesOfTheMoment) {
             "0 - enabled submenu Viewer Opacity",
         };
         for (const auto& line : opacityRows(int(c.opacity * 100 + 0.5))) expected.push_back(line);
-        expected.insert(expected.end(), {"0 - disabled separator ", "0 " + mark(c.sharing) + " enabled row Share Meters with Mobile",
-                                         "0 - enabled row Connection Settings\u2026", "0 - enabled row Connection Help",
-                                         "0 - disabled separator ", "0 - enabled row Quit"});
+        expected.insert(expected.end(),
+                        {"0 - disabled separator ", "0 " + mark(c.sharing) + " enabled row Share Meters with Mobile",
+                         "0 - enabled row Connection Settings\u2026", "0 - enabled row Connection Help",
+                         "0 - disabled separator ", "0 - enabled row Quit"});
         PopupMenu menu;
         TrayMenu::build(menu, *controller, opacity);
         EXPECT_EQ(rows(menu.handle()), expected);
@@ -166,10 +167,14 @@ TEST_F(MenusTest, TheWindowMenuShowsThePopoversPagesAsSubmenus) {
             if (line.rfind("0 ", 0) == 0) heads.push_back(line);
         }
         std::vector<std::string> expected{
-            "0 - disabled row Receiving Levels",   "0 - disabled separator ",
-            "0 - enabled submenu Input Channels",  "0 - enabled submenu Playback Channels",
-            "0 - disabled separator ",             "0 - enabled submenu View Channels",
-            "0 - enabled row Always on Top",       "0 - enabled submenu Viewer Opacity",
+            "0 - disabled row Receiving Levels",
+            "0 - disabled separator ",
+            "0 - enabled submenu Input Channels",
+            "0 - enabled submenu Playback Channels",
+            "0 - disabled separator ",
+            "0 - enabled submenu View Channels",
+            "0 - enabled row Always on Top",
+            "0 - enabled submenu Viewer Opacity",
             "0 - disabled separator ",
         };
         if (!tray) expected.push_back("0 - enabled row Share Meters with Mobile");

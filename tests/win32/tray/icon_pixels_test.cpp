@@ -26,16 +26,19 @@ TEST(IconPixelsTest, FillsCoverTheirPixelsAndBlendByTheirShare) {
         std::vector<std::pair<Point, std::uint32_t>> pixels;  // (x, y) → expected
     };
     const std::vector<Case> cases{
-        {"whole pixels", {FillRect{{1, 2, 2, 1}, red}}, {{{1, 2}, 0xFFFF0000}, {{2, 2}, 0xFFFF0000}, {{3, 2}, 0},
-                                                          {{1, 1}, 0}, {{0, 2}, 0}, {{1, 3}, 0}}},
+        {"whole pixels",
+         {FillRect{{1, 2, 2, 1}, red}},
+         {{{1, 2}, 0xFFFF0000}, {{2, 2}, 0xFFFF0000}, {{3, 2}, 0}, {{1, 1}, 0}, {{0, 2}, 0}, {{1, 3}, 0}}},
         {"half a pixel", {FillRect{{0.5, 0, 1, 1}, red}}, {{{0, 0}, 0x80800000}, {{1, 0}, 0x80800000}}},
         {"translucent over opaque",
          {FillRect{{0, 0, 1, 1}, red}, FillRect{{0, 0, 1, 1}, halfWhite}},
          {{{0, 0}, 0xFFFF8080}}},
         {"translucent alone", {FillRect{{0, 0, 1, 1}, halfWhite}}, {{{0, 0}, 0x80808080}}},
-        {"outside the image", {FillRect{{-2, -2, 3, 3}, red}, FillRect{{3, 3, 5, 5}, red}},
+        {"outside the image",
+         {FillRect{{-2, -2, 3, 3}, red}, FillRect{{3, 3, 5, 5}, red}},
          {{{0, 0}, 0xFFFF0000}, {{1, 1}, 0}, {{3, 3}, 0xFFFF0000}}},
-        {"rounded corners", {FillRoundedRect{{0, 0, 4, 4}, 2, red}},
+        {"rounded corners",
+         {FillRoundedRect{{0, 0, 4, 4}, 2, red}},
          {{{0, 0}, 0x60600000}, {{1, 1}, 0xFFFF0000}, {{3, 0}, 0x60600000}, {{1, 0}, 0xEFEF0000}}},
     };
     for (const auto& c : cases) {

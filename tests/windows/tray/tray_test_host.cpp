@@ -180,8 +180,8 @@ HWND createWindow(Host& host) {
     info.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     info.lpszClassName = L"PeakwellTrayTestWindow";
     RegisterClassExW(&info);
-    return CreateWindowExW(0, info.lpszClassName, L"Peakwell tray test", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
-                           nullptr, nullptr, info.hInstance, &host);
+    return CreateWindowExW(0, info.lpszClassName, L"Peakwell tray test", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200, nullptr,
+                           nullptr, info.hInstance, &host);
 }
 
 }  // namespace
@@ -214,13 +214,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     state.tray->setMenuObserver([&state](HMENU menu) { state.menuShown(menu); });
     state.windowMenuOwner.setObserver([&state](HMENU menu) { state.menuShown(menu); });
-    state.contextMenu = std::make_unique<ViewerContextMenu>(
-        state.loop, *state.model, nullptr,
-        ViewerContextMenu::Callbacks{
-            .connectionStatus = [] { return std::string("Waiting for OSC"); },
-            .closeViewer = [&state] { state.viewerVisible = false; },
-            .isStatusItemShown = [&state] { return state.tray->isShown(); },
-        });
+    state.contextMenu =
+        std::make_unique<ViewerContextMenu>(state.loop, *state.model, nullptr,
+                                            ViewerContextMenu::Callbacks{
+                                                .connectionStatus = [] { return std::string("Waiting for OSC"); },
+                                                .closeViewer = [&state] { state.viewerVisible = false; },
+                                                .isStatusItemShown = [&state] { return state.tray->isShown(); },
+                                            });
     state.feed->update(cannedReadings(state.options.level));
 
     const HWND window = createWindow(state);
