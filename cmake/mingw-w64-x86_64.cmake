@@ -21,6 +21,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Windows 10 is the oldest system the programs run on (WSAPoll, the
 # known-folder and file-replacement calls).
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# Winsock's select() sets hold 64 sockets unless told otherwise, fewer than
+# the page's server keeps open at its limits (the viewers, the waiting
+# requests, its listening socket and wake-up). Both this build and
+# libmicrohttpd's (scripts/windows-deps reads the number from here) use the
+# size Linux has, so the server's sets and ours are the same size.
+set(PEAKWELL_WINDOWS_FD_SETSIZE 1024)
+add_compile_definitions(FD_SETSIZE=${PEAKWELL_WINDOWS_FD_SETSIZE})
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs run under Wine.

@@ -5,17 +5,11 @@
 // reads. A test that wants the bytes as they arrive (to time lines, say)
 // derives from it.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "core/platform/native_socket.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,24 +27,22 @@ public:
     LoopbackTcpClient(PollMainLoop& loop, std::uint16_t port, int receiveBufferBytes = 0,
                       const char* sourceAddress = nullptr)
         : loop_(loop) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_ = native_socket::open(AF_INET, SOCK_STREAM, 0);
         EXPECT_GE(fd_, 0);
-        if (receiveBufferBytes > 0) {
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
-        }
+        if (receiveBufferBytes > 0) native_socket::setOption(fd_, SOL_SOCKET, SO_RCVBUF, receiveBufferBytes);
         if (sourceAddress) {
             sockaddr_in source{};
             source.sin_family = AF_INET;
             EXPECT_EQ(::inet_pton(AF_INET, sourceAddress, &source.sin_addr), 1) << sourceAddress;
-            EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source), 0) << std::strerror(errno);
+            EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source), 0) << lastErrorText();
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connectedAt = loop.now();
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << lastErrorText();
+        native_socket::setNonBlocking(fd_);
     }
     virtual ~LoopbackTcpClient() { close(); }
     LoopbackTcpClient(const LoopbackTcpClient&) = delete;
@@ -61,23 +53,23 @@ public:
     }
     void close() {
         watch_.cancel();
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) native_socket::close(fd_);
         fd_ = -1;
     }
 
     // Writes all of `text` at once (it must fit the socket's buffer).
     void write(const std::string& text) {
-        EXPECT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+        EXPECT_EQ(native_socket::send(fd_, text.data(), text.size()), static_cast<long>(text.size()));
     }
     // Writes as much of `text` as the server takes, running the loop while
     // the socket is full, until all is written or the server closes.
     void writeWhileOpen(const std::string& text) {
         std::size_t at = 0;
         while (at < text.size()) {
-            const ssize_t put = ::send(fd_, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            const long put = native_socket::send(fd_, text.data() + at, text.size() - at);
             if (put > 0) {
                 at += static_cast<std::size_t>(put);
-            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            } else if (put < 0 && native_socket::wouldBlock(native_socket::lastError())) {
                 loop_.runFor(0.01);
             } else {
                 return;
@@ -108,17 +100,19 @@ protected:
     PollMainLoop& loop() const { return loop_; }
 
 private:
+    static std::string lastErrorText() { return native_socket::errorText(native_socket::lastError()); }
+
     void readAvailable() {
         char chunk[65536];
         for (;;) {
-            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            const long got = native_socket::receive(fd_, chunk, sizeof chunk);
             if (got > 0) {
                 received.append(chunk, static_cast<std::size_t>(got));
                 didReceive(std::string_view(chunk, static_cast<std::size_t>(got)));
                 continue;
             }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && native_socket::wouldBlock(native_socket::lastError())) return;
+            if (got < 0 && native_socket::interrupted(native_socket::lastError())) continue;
             ended = true;  // end of stream or reset
             watch_.cancel();
             return;

@@ -21,4 +21,6 @@ std::vector<int> openDescriptors() {
     return found;
 }
 
+std::size_t openDescriptorCount() { return openDescriptors().size(); }
+
 }  // namespace peakwell::testing

@@ -21,6 +21,10 @@ set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine E
 set(PEAKWELL_LINUX_ONLY_TESTS
   # the XDG autostart entry and its desktop-entry text
   core/platform/autostart_entry_test.cpp
+  # the flags of new Unix descriptors (Winsock's have their own seam), and
+  # Unix signals read from a descriptor
+  core/platform/descriptor_flags_test.cpp
+  core/platform/signal_descriptor_test.cpp
   # the interfaces' broadcast addresses read with getifaddrs()
   core/platform/ipv4_host_text_test.cpp
   # the main loop over pipes and the ordering of descriptor numbers
@@ -28,12 +32,16 @@ set(PEAKWELL_LINUX_ONLY_TESTS
   # child processes started with posix_spawn and killed with signals
   core/platform/settings_store_test.cpp
   core/platform/settings_store_writers_test.cpp
+  # ports the system hands out, asked in a network namespace of its own (unshare, fork)
+  core/web/web_viewer_fallback_port_test.cpp
+  # start at login through the file-based items (the XDG entry, the LaunchAgent);
+  # the Windows build has its registry's (shell/windows/)
+  core/shell/start_at_login_command_test.cpp
 )
-# Folders whose subject Windows does not build yet (the page's server and the
-# application's wiring) or that need Linux's services (Avahi, /proc, fork).
-# The dns_sd.h code against its fake service runs in the builds that link
-# dns_sd.h (the ThreadSanitizer build), where its own folder registers it.
-set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/web core/shell core/mobile_dns_sd integration/dns_sd
+# Folders that need Linux's services (Avahi, /proc, fork). The dns_sd.h code
+# against its fake service runs in the builds that link dns_sd.h (the
+# ThreadSanitizer build), where its own folder registers it.
+set(PEAKWELL_LINUX_ONLY_TEST_FOLDERS core/mobile_dns_sd integration/dns_sd
   integration/mobile_host integration/osc_listener integration/osc_pipeline)
 
 # Test cases Wine cannot run although Windows can: Wine has no icu.dll, so
@@ -53,9 +61,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY_SAVED})
 set(PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR_SAVED})
 
 add_library(peakwell_test_support STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_folder.cpp ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_folder.cpp ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/open_descriptors.cpp)
 target_include_directories(peakwell_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock)
+target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock ws2_32)
 
 function(peakwell_add_windows_test_program target)
   add_executable(${target} ${ARGN})
@@ -74,7 +83,8 @@ foreach(kind core integration)
     if("${kind}/${area}" IN_LIST PEAKWELL_LINUX_ONLY_TEST_FOLDERS)
       continue()
     endif()
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    # Beside the tests of every system, those of Windows' own seams.
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/windows/*.cpp)
     foreach(left_out ${PEAKWELL_LINUX_ONLY_TESTS})
       list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${left_out})
     endforeach()
@@ -98,7 +108,7 @@ endforeach()
 add_executable(osc-intake-probe ${CMAKE_CURRENT_SOURCE_DIR}/tools/osc_intake_probe/main.cpp)
 target_link_libraries(osc-intake-probe PRIVATE peakwell_osc)
 add_executable(peakwell_dns_sd_test_host ${CMAKE_CURRENT_SOURCE_DIR}/integration/dns_sd/test_host.cpp)
-target_link_libraries(peakwell_dns_sd_test_host PRIVATE peakwell_mobile)
+target_link_libraries(peakwell_dns_sd_test_host PRIVATE peakwell_mobile peakwell_web)
 set(PEAKWELL_LINUX_BIN_DIR ${PROJECT_SOURCE_DIR}/build/release/bin CACHE PATH "The Linux build's programs")
 add_test(NAME windows.wine_and_linux COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_and_linux_test.sh)
 set_tests_properties(windows.wine_and_linux PROPERTIES

@@ -2,7 +2,8 @@
 # The Windows build's programs under Wine against the Linux build's, over
 # loopback (every packet to 127.0.0.1), both ways:
 #   the stand-in mixer (Windows) -> the intake (Linux), and the other way round;
-#   a sharing host (Linux) -> the terminal companion (Windows), and the other way round.
+#   a sharing host (Linux) -> the terminal companion (Windows), and the other way round;
+#   the meter page served by the Windows build -> curl (Linux).
 set -uo pipefail
 
 win="${PEAKWELL_BIN_DIR:?}"
@@ -96,6 +97,36 @@ host_to_companion() {  # name host-command -- peer-command...
 
 host_to_companion "Linux host to Windows companion" "$linux/peakwell_dns_sd_test_host" -- wine "$win/peakwell-peer.exe"
 host_to_companion "Windows host to Linux companion" wine "$win/peakwell_dns_sd_test_host.exe" -- "$linux/peakwell-peer"
+
+# The meter page served under Wine, fetched from Linux: the page with its
+# security policy, the newest frame, and the stream's first event.
+page_from_windows() {
+    local name="Windows page to Linux curl" before=$failures
+    wine "$win/peakwell_dns_sd_test_host.exe" --no-advertise --page >"$work/page.host" 2>&1 &
+    local host_pid=$!
+    children+=("$host_pid")
+    if ! wait_for_line "$work/page.host" '^port [0-9]+'; then
+        fail "$name: the page was not served: $(cat "$work/page.host")"
+        return
+    fi
+    local port url
+    port=$(grep -oE '^port [0-9]+' "$work/page.host" | head -n 1 | cut -d' ' -f2)
+    url="http://127.0.0.1:$port"
+    curl -sS --max-time 30 -D "$work/page.headers" -o "$work/page.body" "$url/" 2>"$work/page.curl"
+    grep -q '^HTTP/1.1 200' "$work/page.headers" && grep -qi "^Content-Security-Policy: default-src 'none'"         "$work/page.headers" && grep -q '<html' "$work/page.body" ||
+        fail "$name: GET / gave $(cat "$work/page.headers" "$work/page.curl")"
+    curl -sS --max-time 30 "$url/frame" >"$work/page.frame" 2>&1
+    grep -q '"Studio Interface"' "$work/page.frame" || fail "$name: GET /frame gave $(cat "$work/page.frame")"
+    # The stream never ends by itself: curl stops after a few seconds.
+    curl -sS --max-time 5 "$url/frames" >"$work/page.stream" 2>/dev/null
+    grep -q '^data: {.*"Studio Interface"' "$work/page.stream" ||
+        fail "$name: GET /frames gave $(head -c 300 "$work/page.stream")"
+    [ "$failures" -eq "$before" ] && echo "ok: $name"
+    kill "$host_pid" 2>/dev/null
+    wait "$host_pid" 2>/dev/null
+}
+
+page_from_windows
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all passed"

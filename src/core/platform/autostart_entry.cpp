@@ -1,24 +1,16 @@
 #include "core/platform/autostart_entry.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <system_error>
 
-#include "core/platform/descriptor_write.hpp"
 #include "core/platform/desktop_entry_text.hpp"
+#include "core/platform/login_item_file.hpp"
 
 namespace peakwell {
 namespace {
 
-std::string failure(const std::string& what, const std::filesystem::path& path, const std::string& reason) {
-    return "cannot " + what + " " + path.string() + ": " + reason;
-}
+using login_item_file::failure;
 
 // The key and value of a "key=value" line, whitespace around the '='
 // ignored; false for comments and lines without one.
@@ -41,11 +33,9 @@ AutostartEntry::AutostartEntry(const std::filesystem::path& configFolder)
     : file_(configFolder / "autostart" / fileName) {}
 
 std::variant<bool, std::string> AutostartEntry::enabled() const {
-    std::error_code error;
-    const auto status = std::filesystem::status(file_, error);
-    if (status.type() == std::filesystem::file_type::not_found) return false;
-    if (error) return failure("read", file_, error.message());
-    if (status.type() != std::filesystem::file_type::regular) return failure("read", file_, "not a file");
+    bool present = false;
+    if (auto error = login_item_file::checkPresent(file_, present)) return *error;
+    if (!present) return false;
     std::ifstream in(file_);
     if (!in) return failure("read", file_, std::strerror(errno));
 
@@ -66,35 +56,10 @@ std::variant<bool, std::string> AutostartEntry::enabled() const {
 }
 
 std::optional<std::string> AutostartEntry::enable(const std::filesystem::path& executable) const {
-    const std::filesystem::path folder = file_.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return failure("create the folder", folder, error.message());
-
-    std::string temporary = (folder / ("." + std::string(fileName) + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return failure("write in", folder, std::strerror(errno));
-    // The mode desktops give the entries they write (mkstemp's is 0600);
-    // nothing in it is private.
-    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, contents(executable)) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-        const std::string reason = std::strerror(written ? errno : savedErrno);
-        ::unlink(temporary.c_str());
-        return failure("write", file_, reason);
-    }
-    return std::nullopt;
+    return login_item_file::writeReplacing(file_, contents(executable));
 }
 
-std::optional<std::string> AutostartEntry::disable() const {
-    std::error_code error;
-    std::filesystem::remove(file_, error);
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-        return failure("remove", file_, error.message());
-    }
-    return std::nullopt;
-}
+std::optional<std::string> AutostartEntry::disable() const { return login_item_file::remove(file_); }
 
 std::string AutostartEntry::contents(const std::filesystem::path& executable) {
     return "[Desktop Entry]\n"

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/platform/posix/descriptor_flags.hpp"
+
 namespace peakwell {
 
 std::optional<std::string> requestOverLocalSocket(const std::string& path, std::string_view request, double seconds) {
@@ -17,7 +19,7 @@ std::optional<std::string> requestOverLocalSocket(const std::string& path, std::
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = descriptor_flags::newSocket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return std::nullopt;
     struct Closer {
         int fd;
@@ -25,7 +27,7 @@ std::optional<std::string> requestOverLocalSocket(const std::string& path, std::
     } closer{fd};
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
     for (std::size_t sent = 0; sent < request.size();) {
-        const ssize_t put = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        const ssize_t put = ::send(fd, request.data() + sent, request.size() - sent, descriptor_flags::sendFlags(0));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return std::nullopt;
         sent += static_cast<std::size_t>(put);

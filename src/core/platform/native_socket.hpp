@@ -16,12 +16,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #endif
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace peakwell::native_socket {
 
@@ -58,6 +60,9 @@ int open(int family, int type, int protocol);
 // do not inherit; -1 on failure.
 int accept(int listening, sockaddr* address, socklen_t* length);
 void close(int socket);
+// Ends both directions of a connection without closing the socket: its owner
+// sees the end on its next read or write and closes it then.
+void shutDown(int socket);
 // setsockopt() with an int value; false on failure.
 bool setOption(int socket, int level, int name, int value);
 bool setNonBlocking(int socket);
@@ -78,6 +83,11 @@ long receive(int socket, void* bytes, std::size_t size);
 // recvfrom() and sendto() for datagram sockets.
 long receiveFrom(int socket, void* bytes, std::size_t size, sockaddr* sender, socklen_t* senderLength);
 long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* destination, socklen_t length);
+
+// The sockets in a select() set, in ascending order; `highest` is the
+// highest that may be in it (select()'s first argument less one; Windows
+// keeps a list and ignores it).
+std::vector<int> selectSetMembers(const fd_set& set, int highest);
 
 // One entry of a poll set (the fd member's type differs between systems).
 pollfd pollEntry(int socket, short events);

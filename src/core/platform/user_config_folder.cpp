@@ -8,4 +8,20 @@ std::optional<std::filesystem::path> userConfigFolder(const char* xdgConfigHome,
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> programSettingsFolder(HostPlatform platform, const char* xdgConfigHome,
+                                                           const char* home) {
+    switch (platform) {
+        case HostPlatform::gnuLinux: {
+            auto folder = userConfigFolder(xdgConfigHome, home);
+            if (!folder) return std::nullopt;
+            return *folder / "peakwell";
+        }
+        case HostPlatform::macOS:
+            if (home == nullptr || home[0] != '/') return std::nullopt;
+            return std::filesystem::path(home) / "Library" / "Application Support" / "Peakwell";
+        case HostPlatform::windows: break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace peakwell

@@ -1,10 +1,9 @@
 #include "core/shell/application_delegate.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "core/mobile/service_discovery.hpp"
+#include "core/platform/user_number.hpp"
 #include "core/shell/meter_window_limits.hpp"
 #include "core/shell/saved_window_frame.hpp"
 #include "core/web/web_viewer_address.hpp"
@@ -77,7 +76,7 @@ MobileMeterHost& ApplicationDelegate::webViewerHost() {
             WebViewerTransport::Options options;
             options.preferredPort = [weak] {
                 auto self = weak.lock();
-                return self ? WebViewerAddress::preferredPort(self->defaults_, ::getuid()) : std::uint16_t{0};
+                return self ? WebViewerAddress::preferredPort(self->defaults_, currentUserNumber()) : std::uint16_t{0};
             };
             options.currentLine = [weak]() -> std::optional<std::string> {
                 auto self = weak.lock();
@@ -124,7 +123,7 @@ SharingStatus ApplicationDelegate::sharingStatus() {
     const auto hostName = WebViewerAddress::localHostName();
     status.address = !addresses.empty() ? addresses.front() : !hostName.empty() ? hostName + ".local" : "localhost";
     status.pagePort = webViewerHost().listeningPort();
-    status.preferredPagePort = WebViewerAddress::preferredPort(defaults_, ::getuid());
+    status.preferredPagePort = WebViewerAddress::preferredPort(defaults_, currentUserNumber());
     status.companionPort = mobileMeterHost().listeningPort();
     status.pageAdvertisement = webViewerHost().advertisement();
     status.companionAdvertisement = mobileMeterHost().advertisement();

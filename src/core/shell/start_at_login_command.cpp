@@ -2,8 +2,6 @@
 
 #include <variant>
 
-#include "core/platform/autostart_entry.hpp"
-
 namespace peakwell {
 namespace {
 
@@ -11,17 +9,16 @@ StartAtLoginOutcome failed(const std::string& message) {
     return {1, {}, "peakwell: start at login: " + message + "\n"};
 }
 
-StartAtLoginOutcome succeeded(bool on, const AutostartEntry& entry) {
-    return {0, std::string("Start at login: ") + (on ? "on (" + entry.file().string() + ")" : "off") + "\n", {}};
+StartAtLoginOutcome succeeded(bool on, const LoginItem& item) {
+    return {0, std::string("Start at login: ") + (on ? "on (" + item.place() + ")" : "off") + "\n", {}};
 }
 
 }  // namespace
 
-StartAtLoginOutcome runStartAtLogin(std::optional<bool> request,
-                                    const std::optional<std::filesystem::path>& configFolder,
+StartAtLoginOutcome runStartAtLogin(std::optional<bool> request, const LoginItemChoice& item,
                                     const std::optional<std::filesystem::path>& executable) {
-    if (!configFolder) return failed("neither XDG_CONFIG_HOME nor HOME names an absolute folder");
-    const AutostartEntry entry(*configFolder);
+    if (const auto* reason = std::get_if<std::string>(&item)) return failed(*reason);
+    const LoginItem& entry = *std::get<std::unique_ptr<LoginItem>>(item);
 
     if (request == true) {
         if (!executable) return failed("cannot tell where this program is installed");
@@ -30,7 +27,7 @@ StartAtLoginOutcome runStartAtLogin(std::optional<bool> request,
         if (auto error = entry.disable()) return failed(*error);
     }
 
-    // Read back from the file after a change too, so the line printed is
+    // Read back from the item after a change too, so the line printed is
     // what the session will find.
     const auto enabled = entry.enabled();
     if (const auto* error = std::get_if<std::string>(&enabled)) return failed(*error);

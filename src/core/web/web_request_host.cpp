@@ -1,16 +1,14 @@
 #include "core/web/web_request_host.hpp"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <unistd.h>
+#include "core/platform/native_socket.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
+
+#include "core/platform/interface_addresses.hpp"
 
 namespace peakwell {
 namespace {
@@ -93,30 +91,12 @@ bool LocalRequestHosts::accepts(std::string_view hostHeader) const {
 
 LocalRequestHosts LocalRequestHosts::ofThisComputer() {
     LocalRequestHosts hosts;
-    std::array<char, 256> name{};
-    if (::gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') {
-        const std::string full(name.data());
+    if (const std::string full = interface_addresses::hostName(); !full.empty()) {
         const std::string label = full.substr(0, full.find('.'));
         hosts.names = {label, label + ".local"};
         if (full != label) hosts.names.push_back(full);
     }
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return hosts;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || (entry->ifa_flags & IFF_UP) == 0) continue;
-        std::array<char, INET6_ADDRSTRLEN> text{};
-        const void* bytes = nullptr;
-        const int family = entry->ifa_addr->sa_family;
-        if (family == AF_INET) {
-            bytes = &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
-        } else if (family == AF_INET6) {
-            bytes = &reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
-        } else {
-            continue;
-        }
-        if (::inet_ntop(family, bytes, text.data(), text.size())) hosts.addresses.emplace_back(text.data());
-    }
-    ::freeifaddrs(list);
+    for (auto& address : interface_addresses::upAddresses()) hosts.addresses.push_back(std::move(address.text));
     return hosts;
 }
 

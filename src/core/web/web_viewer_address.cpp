@@ -1,13 +1,9 @@
 #include "core/web/web_viewer_address.hpp"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+
+#include "core/platform/interface_addresses.hpp"
 
 namespace peakwell {
 
@@ -58,24 +54,15 @@ std::vector<std::string> WebViewerAddress::urlsWhenSharing(const SettingsStore& 
 }
 
 std::string WebViewerAddress::localHostName() {
-    std::array<char, 256> name{};
-    if (::gethostname(name.data(), name.size() - 1) != 0) return {};
-    std::string text(name.data());
-    return text.substr(0, text.find('.'));
+    const std::string name = interface_addresses::hostName();
+    return name.substr(0, name.find('.'));
 }
 
 std::vector<std::string> WebViewerAddress::localAddresses() {
     std::vector<std::string> addresses;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
-        if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-        std::array<char, INET_ADDRSTRLEN> text{};
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        if (::inet_ntop(AF_INET, &address->sin_addr, text.data(), text.size())) addresses.emplace_back(text.data());
+    for (auto& address : interface_addresses::upAddresses()) {
+        if (!address.ipv6 && !address.loopback) addresses.push_back(std::move(address.text));
     }
-    ::freeifaddrs(list);
     return addresses;
 }
 

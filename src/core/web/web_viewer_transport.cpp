@@ -1,13 +1,13 @@
 #include "core/web/web_viewer_transport.hpp"
 
+#include "core/platform/native_socket.hpp"
+
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/mobile/accepted_connection.hpp"
@@ -84,7 +84,8 @@ constexpr unsigned misdirectedRequest = 421;
 
 int socketOf(MHD_Connection* connection) {
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    return info ? info->connect_fd : -1;
+    if (!info || info->connect_fd == MHD_INVALID_SOCKET) return -1;
+    return static_cast<int>(info->connect_fd);
 }
 
 // One browser watching GET /frames. The host owns it as a peer connection;
@@ -134,16 +135,17 @@ public:
     using AcceptedConnection::isStarted;
 
     // The stream is under way. A browser sends nothing after its request, so
-    // anything readable (mostly its leaving) ends the stream; this also sees a
-    // browser leave while its connection sleeps, which the server does not.
+    // anything readable on its socket (mostly its leaving) ends the stream;
+    // the server watches for that while the connection sleeps, which
+    // libmicrohttpd itself does not.
     void startResponding() {
         responding_ = true;
-        const int fd = socketOf(connection_);
-        if (fd < 0) return;
-        departure_ = loop().watchReadable(fd, [weak = weakSelf(this)] {
-            if (auto self = weak.lock()) self->close();
-        });
+        socket_ = socketOf(connection_);
     }
+
+    // The socket to watch for the browser leaving, -1 once it is no
+    // longer needed (the stream is ending or over).
+    int departureSocket() const { return responding_ && !closing_ && connection_ ? socket_ : -1; }
 
     // The streaming answer asks for bytes: the rest of the event in hand, or
     // nothing for now (the connection then sleeps until the next send).
@@ -166,12 +168,13 @@ public:
     }
 
     // The answer is over (sent to its end, the browser left, or the server
-    // stopped): the peer has gone.
+    // stopped): the peer has gone. The server closes the connection itself
+    // in its next round, which no socket of its would cause.
     void responseEnded() {
-        departure_.cancel();
         ended_ = true;
         connection_ = nullptr;
         suspended_ = false;
+        runServer_();
         if (auto finished = std::exchange(completion_, nullptr)) {
             deliverCompletion(std::move(finished), std::string("the browser has gone"));
         }
@@ -184,9 +187,8 @@ public:
     void close() {
         if (closing_ || !connection_ || !responding_) return;
         closing_ = true;
-        departure_.cancel();
         const int fd = socketOf(connection_);
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        if (fd >= 0) native_socket::shutDown(fd);
         wake();
         runServer_();
     }
@@ -213,7 +215,7 @@ private:
     std::size_t offset_ = 0;
     SendCompletion completion_;
     std::function<void()> closure_;
-    Cancellable departure_;
+    int socket_ = -1;
     bool responding_ = false;
     bool suspended_ = false;
     bool closing_ = false;
@@ -223,6 +225,11 @@ private:
 
 // The server: one libmicrohttpd daemon on a socket bound beforehand; the
 // advertising is the common listener's.
+//
+// The daemon has no thread of its own and no system-specific event set: after
+// each of its rounds it names the sockets it waits on (select()'s sets) and
+// the time of its next deadline, and the main loop watches exactly those, so
+// the same code runs wherever the loop can watch a socket.
 class WebViewerListener final : public AdvertisedListener {
 public:
     WebViewerListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, ListeningSocket socket,
@@ -231,7 +238,7 @@ public:
 
     ~WebViewerListener() override {
         stopServer();
-        if (socket_.fd >= 0) ::close(socket_.fd);
+        if (socket_.fd >= 0) native_socket::close(socket_.fd);
     }
 
 private:
@@ -240,25 +247,17 @@ private:
             // Room for the viewers, one to turn away, the waiting connections
             // and as many again that were closed but not yet collected.
             static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumWaitingConnections);
-        daemon_ = MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this,
-                                   &WebViewerListener::handleRequest, this, MHD_OPTION_LISTEN_SOCKET, socket_.fd,
-                                   MHD_OPTION_CONNECTION_LIMIT, connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-                                   options_.requestTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-                                   options_.connectionMemoryBytes, MHD_OPTION_NOTIFY_CONNECTION,
-                                   &WebViewerListener::connectionNotice, this, MHD_OPTION_END);
+        daemon_ = MHD_start_daemon(
+            MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this, &WebViewerListener::handleRequest,
+            this, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(socket_.fd), MHD_OPTION_CONNECTION_LIMIT,
+            connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, options_.requestTimeoutSeconds,
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.connectionMemoryBytes, MHD_OPTION_NOTIFY_CONNECTION,
+            &WebViewerListener::connectionNotice, this, MHD_OPTION_END);
         if (!daemon_) {
             fail("Cannot start the web server");
             return false;
         }
         socket_.fd = -1;  // the server closes it from now on
-        const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
-        if (!info) {
-            fail("The web server has no event descriptor");
-            return false;
-        }
-        events_ = loop().watchReadable(info->epoll_fd, [weak = weakSelf(this)] {
-            if (auto self = weak.lock()) self->run();
-        });
         run();
         return true;
     }
@@ -266,7 +265,8 @@ private:
     void stopListening() override { stopServer(); }
 
     void stopServer() {
-        events_.cancel();
+        readable_.clear();
+        writable_.clear();
         deadline_.cancel();
         if (!daemon_) return;
         for (const auto& weak : viewers_) {
@@ -276,13 +276,16 @@ private:
         viewers_.clear();
     }
 
-    // One round of the server, then its next deadline (a request's timeout,
-    // or at once while it has work it could not finish in this round).
+    // One round of the server, then the sockets it waits on and its next
+    // deadline (a request's timeout, or at once while it has work it could
+    // not finish in this round).
     void run() {
         if (!daemon_) return;
         auto self = shared_from_this();  // a handler may drop the host's reference
         MHD_run(daemon_);
         if (!daemon_) return;
+        watchSockets();
+
         MHD_UNSIGNED_LONG_LONG milliseconds = 0;
         if (MHD_get_timeout(daemon_, &milliseconds) == MHD_YES) {
             deadline_ = loop().runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weakSelf(this)] {
@@ -291,6 +294,66 @@ private:
         } else {
             deadline_.cancel();
         }
+    }
+
+    // Watches the sockets the server waits on, and each streaming browser's
+    // socket for its leaving; a socket already watched keeps its watch.
+    void watchSockets() {
+        fd_set reads;
+        fd_set writes;
+        fd_set exceptions;
+        FD_ZERO(&reads);
+        FD_ZERO(&writes);
+        FD_ZERO(&exceptions);
+        MHD_socket highest = MHD_INVALID_SOCKET;
+        // A socket that does not fit a set is never accepted in the first
+        // place, so what is in the sets is everything the server waits on.
+        MHD_get_fdset2(daemon_, &reads, &writes, &exceptions, &highest, FD_SETSIZE);
+        const int top = highest == MHD_INVALID_SOCKET ? -1 : static_cast<int>(highest);
+        const auto readSockets = native_socket::selectSetMembers(reads, top);
+        std::set<int> wantRead(readSockets.begin(), readSockets.end());
+        for (const auto& weak : viewers_) {
+            if (auto viewer = weak.lock(); viewer && viewer->departureSocket() >= 0) {
+                wantRead.insert(viewer->departureSocket());
+            }
+        }
+        const auto writeSockets = native_socket::selectSetMembers(writes, top);
+        follow(readable_, wantRead, false);
+        follow(writable_, std::set<int>(writeSockets.begin(), writeSockets.end()), true);
+    }
+
+    void follow(std::map<int, Cancellable>& watches, const std::set<int>& wanted, bool writable) {
+        for (auto it = watches.begin(); it != watches.end();) {
+            it = wanted.count(it->first) != 0 ? std::next(it) : watches.erase(it);
+        }
+        for (const int fd : wanted) {
+            if (watches.count(fd) != 0) continue;
+            auto ready = [weak = weakSelf(this), fd, writable] {
+                if (auto self = weak.lock()) self->socketReady(fd, writable);
+            };
+            watches.emplace(fd, writable ? loop().watchWritable(fd, ready) : loop().watchReadable(fd, ready));
+        }
+    }
+
+    // A watched socket is ready: a streaming browser's, readable, ends its
+    // stream; anything else is the server's to handle.
+    void socketReady(int fd, bool writable) {
+        if (!writable) {
+            for (const auto& weak : viewers_) {
+                if (auto viewer = weak.lock(); viewer && viewer->departureSocket() == fd) {
+                    viewer->close();
+                    return;
+                }
+            }
+        }
+        run();
+    }
+
+    // A socket number is new or gone: its watches belonged to another
+    // connection (the system reuses numbers), whose watch may not carry over.
+    void forgetSocket(int fd) {
+        readable_.erase(fd);
+        writable_.erase(fd);
     }
 
     // One round on a later turn of the loop, however often it is asked for.
@@ -326,14 +389,12 @@ private:
     static void connectionNotice(void* context, MHD_Connection* connection, void** /*socketContext*/,
                                  MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<WebViewerListener*>(context);
+        const int fd = socketOf(connection);
+        if (fd >= 0) self->forgetSocket(fd);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             self->startWaiting(connection);
-            if (self->options_.peerSendBufferBytes > 0) {
-                const int fd = socketOf(connection);
-                if (fd >= 0) {
-                    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &self->options_.peerSendBufferBytes,
-                                 sizeof self->options_.peerSendBufferBytes);
-                }
+            if (self->options_.peerSendBufferBytes > 0 && fd >= 0) {
+                native_socket::setOption(fd, SOL_SOCKET, SO_SNDBUF, self->options_.peerSendBufferBytes);
             }
         } else {
             self->waiting_.erase(connection);
@@ -356,7 +417,7 @@ private:
     void dropWaiting(MHD_Connection* connection) {
         if (waiting_.erase(connection) == 0) return;
         const int fd = socketOf(connection);
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        if (fd >= 0) native_socket::shutDown(fd);
         runSoon();
     }
 
@@ -439,7 +500,9 @@ private:
     ListeningSocket socket_;
     WebViewerTransport::Options options_;
     MHD_Daemon* daemon_ = nullptr;
-    Cancellable events_;
+    // The loop's watches on the server's sockets, by socket.
+    std::map<int, Cancellable> readable_;
+    std::map<int, Cancellable> writable_;
     Cancellable deadline_;
     // Connections whose request has not arrived whole yet.
     struct Waiting {
@@ -482,7 +545,7 @@ std::variant<ListeningSocket, ListeningSocketError> bindBrowsablePort(const std:
         }
         refused.push_back(socket.fd);
     }
-    for (const int fd : refused) ::close(fd);
+    for (const int fd : refused) native_socket::close(fd);
     return bound;
 }
 

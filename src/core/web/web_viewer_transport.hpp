@@ -20,10 +20,10 @@ namespace peakwell {
 // stall rule as the companion apps. Beside the stream it serves the page
 // itself (GET /) and the newest frame once (GET /frame).
 //
-// The server runs on the main loop: libmicrohttpd keeps its sockets in one
-// epoll set whose descriptor the loop watches, and its deadlines are loop
-// timers, so every callback runs on the main thread like the rest of the
-// host and nothing needs a lock.
+// The server runs on the main loop: after each of libmicrohttpd's rounds the
+// loop watches the sockets it waits on, and its deadlines are loop timers, so
+// every callback runs on the main thread like the rest of the host and
+// nothing needs a lock.
 //
 // Listeners are advertised as "_http._tcp". A listener binds the preferred
 // port, or, when someone else holds it, one the system chooses that browsers

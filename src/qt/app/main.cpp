@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/platform/local_socket_request.hpp"
 #include "core/platform/running_executable.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/termination_signals.hpp"
 #include "core/platform/user_config_folder.hpp"
+#include "core/platform/user_number.hpp"
 #include "core/shell/launch_options.hpp"
 #include "core/shell/share_command.hpp"
 #include "core/shell/sharing_status.hpp"
@@ -36,7 +35,7 @@ int main(int argc, char* argv[]) {
     switch (parsed.options->action) {
         case peakwell::LaunchOptions::Action::help: {
             const peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
-            const auto urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, ::getuid());
+            const auto urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, peakwell::currentUserNumber());
             std::fputs(peakwell::launchUsageText(urls).c_str(), stdout);
             return 0;
         }
@@ -53,7 +52,7 @@ int main(int argc, char* argv[]) {
                 for (std::string line; std::getline(lines, line);) urls.push_back(line);
             } else {
                 const peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
-                urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, ::getuid());
+                urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, peakwell::currentUserNumber());
                 if (!urls.empty()) status = "Peakwell is not running; while it runs, the meter page is at";
             }
             if (urls.empty()) {
@@ -87,8 +86,11 @@ int main(int argc, char* argv[]) {
         }
         case peakwell::LaunchOptions::Action::version: std::printf("peakwell %s\n", PEAKWELL_VERSION); return 0;
         case peakwell::LaunchOptions::Action::startAtLogin: {
-            const auto outcome = peakwell::runStartAtLogin(parsed.options->startAtLogin, peakwell::userConfigFolder(),
-                                                           peakwell::runningExecutable());
+            const auto item =
+                peakwell::loginItemFor(peakwell::host_platform::current,
+                                       {peakwell::userConfigFolder(), peakwell::userHomeFolder()}, PEAKWELL_APP_ID);
+            const auto outcome =
+                peakwell::runStartAtLogin(parsed.options->startAtLogin, item, peakwell::runningExecutable());
             std::fputs(outcome.output.c_str(), stdout);
             std::fputs(outcome.error.c_str(), stderr);
             return outcome.exitStatus;

@@ -29,5 +29,29 @@ TEST(UserConfigFolder, FollowsTheXdgRules) {
     }
 }
 
+TEST(ProgramSettingsFolder, IsWhereEachSystemsProgramsKeepTheirs) {
+    struct Case {
+        HostPlatform platform;
+        const char* xdgConfigHome;
+        const char* home;
+        std::optional<std::filesystem::path> folder;
+    };
+    const Case cases[] = {
+        {HostPlatform::gnuLinux, "/home/ana/settings", "/home/ana", "/home/ana/settings/peakwell"},
+        {HostPlatform::gnuLinux, nullptr, "/home/ana", "/home/ana/.config/peakwell"},
+        {HostPlatform::gnuLinux, nullptr, "home/ana", std::nullopt},
+        // A Mac keeps settings in Application Support, whatever XDG says.
+        {HostPlatform::macOS, "/Users/ana/settings", "/Users/ana", "/Users/ana/Library/Application Support/Peakwell"},
+        {HostPlatform::macOS, nullptr, "Users/ana", std::nullopt},
+        {HostPlatform::macOS, "/Users/ana/settings", nullptr, std::nullopt},
+        // Windows' folder is the shell's to name.
+        {HostPlatform::windows, "/home/ana/settings", "/home/ana", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(programSettingsFolder(c.platform, c.xdgConfigHome, c.home), c.folder)
+            << host_platform::computerNoun(c.platform) << ", " << (c.home ? c.home : "(unset)");
+    }
+}
+
 }  // namespace
 }  // namespace peakwell

@@ -2,8 +2,6 @@
 // the web transport, with plain TCP clients speaking HTTP. No advertiser, so
 // no daemon is needed.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "core/mobile/mobile_meter_host.hpp"
+#include "core/platform/native_socket.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/web/web_request_host.hpp"
@@ -71,8 +70,6 @@ public:
         return found;
     }
 };
-
-std::size_t openDescriptorCount() { return testing::openDescriptors().size(); }
 
 class WebViewerServerTest : public testing::LoopbackSharingHostTest {
 protected:
@@ -194,7 +191,7 @@ TEST_F(WebViewerServerTest, TakesThePreferredPortOrAFreeOneWhenItIsHeld) {
     const std::uint16_t fallback = port;
 
     // Switched off and on with the port free: the preferred one is taken.
-    ::close(holder);
+    native_socket::close(holder);
     host->toggle();
     host->toggle();
     ASSERT_TRUE(host->listeningPort());
@@ -282,14 +279,14 @@ TEST_F(WebViewerServerTest, ThreeHundredViewersComingAndGoingLeaveNoDescriptorOp
     // One of everything first, so that lazily opened descriptors count in both.
     get("/frames")->close();
     ASSERT_TRUE(waitFor([&] { return host->peerCount() == 0; }));
-    const auto before = openDescriptorCount();
+    const auto before = testing::openDescriptorCount();
     for (int cycle = 0; cycle < 300; ++cycle) {
         auto viewer = viewerWithEvents(1);
         viewer->close();
         ASSERT_TRUE(waitFor([&] { return host->peerCount() == 0; })) << cycle;
     }
     loop.runFor(0.1);
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
 TEST_F(WebViewerServerTest, OverlongRequestsAreRefused) {

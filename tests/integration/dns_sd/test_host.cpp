@@ -1,6 +1,7 @@
 // A sharing host for the DNS-SD tests: runs a MobileMeterHost with sharing
 // switched on, advertised through DNS-SD (unless --no-advertise is given),
-// serving a fixed frame. Prints on standard output
+// serving a fixed frame to companions, or with --page as the meter page on
+// 127.0.0.1 (for browsers on this computer). Prints on standard output
 // "port N" whenever it listens on a new port, and "advertised NAME" or
 // "not-advertised REASON" whenever its advertisement changes; stops on
 // SIGTERM or SIGINT (on Windows: Ctrl+C or the console closing).
@@ -12,15 +13,22 @@
 #include <string>
 
 #include "core/mobile/mobile_meter_host.hpp"
+#include "core/mobile/service_discovery.hpp"
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/platform/poll_main_loop.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/termination_signals.hpp"
+#include "core/web/web_viewer_transport.hpp"
 
 using namespace peakwell;
 
 int main(int argc, char** argv) {
-    const bool advertise = !(argc > 1 && std::strcmp(argv[1], "--no-advertise") == 0);
+    bool advertise = true;
+    bool page = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-advertise") == 0) advertise = false;
+        if (std::strcmp(argv[i], "--page") == 0) page = true;
+    }
     TerminationSignals::block();
 
     PollMainLoop loop;
@@ -36,8 +44,17 @@ int main(int argc, char** argv) {
                            MobileMeterChannel{2, -40.5, -30.5, std::nullopt}}}},
         "Studio Interface");
 
-    auto transport = advertise ? TcpMobileMeterTransport::makeStandard(loop)
-                               : std::make_shared<TcpMobileMeterTransport>(loop, nullptr);
+    std::shared_ptr<MobileMeterTransport> transport;
+    if (page) {
+        WebViewerTransport::Options options;
+        options.bindAddress = "127.0.0.1";
+        options.currentLine = [&frame] { return frame.encodedLine(0); };
+        transport = std::make_shared<WebViewerTransport>(loop, advertise ? makeServiceAdvertiser(loop) : nullptr,
+                                                         std::move(options));
+    } else {
+        transport = advertise ? TcpMobileMeterTransport::makeStandard(loop)
+                              : std::make_shared<TcpMobileMeterTransport>(loop, nullptr);
+    }
     auto host = MobileMeterHost::create(loop, settings, transport, [&frame] { return MobileMeterFrame(frame); });
     std::optional<MobileMeterAdvertisement> shownAdvertisement;
     host->statusChanged = [&] {

@@ -69,8 +69,6 @@ double streamTimeOf(const std::string& line) {
     return start == std::string::npos ? -1.0 : std::stod(line.substr(start + key.size()));
 }
 
-std::size_t openDescriptorCount() { return testing::openDescriptors().size(); }
-
 class MobileHostLoopbackTest : public testing::LoopbackSharingHostTest {
 protected:
     void startTcpHost(int peerSendBufferBytes = 0) {
@@ -242,18 +240,18 @@ TEST_F(MobileHostLoopbackTest, TwoQuickChangesDuringASendInFlightDeliverOnlyTheS
 
 TEST_F(MobileHostLoopbackTest, ConnectDisconnectCyclesLeaveNoDescriptorOpen) {
     startTcpHost();
-    const auto before = openDescriptorCount();
+    const auto before = testing::openDescriptorCount();
     for (int cycle = 0; cycle < 200; ++cycle) {
         auto peer = connectReadingPeer();
         ASSERT_TRUE(waitFor([&] { return !peer->lines.empty(); })) << cycle;
         peer->close();
         ASSERT_TRUE(waitFor([&] { return host->peerCount() == 0; })) << cycle;
     }
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(testing::openDescriptorCount(), before);
     EXPECT_FALSE(host->isPublishing());
 
     host->stop();
-    EXPECT_EQ(openDescriptorCount(), before - 1) << "the listening socket is closed too";
+    EXPECT_EQ(testing::openDescriptorCount(), before - 1) << "the listening socket is closed too";
 }
 
 }  // namespace

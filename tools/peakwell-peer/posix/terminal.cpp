@@ -2,8 +2,9 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
+
+#include "core/platform/posix/signal_descriptor.hpp"
 
 namespace peakwell::terminal {
 
@@ -16,7 +17,7 @@ std::optional<Size> outputSize() {
 }
 
 struct Events::State {
-    int descriptor = -1;
+    std::unique_ptr<SignalDescriptor> signals;
     Cancellable watch;
 };
 
@@ -30,13 +31,13 @@ Events::Events(MainLoop& loop, std::function<void()> ended, std::function<void()
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGWINCH);
     if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return;
-    const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    state_->signals = std::make_unique<SignalDescriptor>(set);
+    const int fd = state_->signals->descriptor();
     if (fd < 0) return;
-    state_->descriptor = fd;
-    state_->watch = loop.watchReadable(fd, [fd, ended = std::move(ended), resized = std::move(resized)] {
-        signalfd_siginfo info{};
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            if (info.ssi_signo == SIGWINCH) {
+    SignalDescriptor* signals = state_->signals.get();
+    state_->watch = loop.watchReadable(fd, [signals, ended = std::move(ended), resized = std::move(resized)] {
+        for (const int number : signals->take()) {
+            if (number == SIGWINCH) {
                 resized();
             } else {
                 ended();
@@ -45,9 +46,6 @@ Events::Events(MainLoop& loop, std::function<void()> ended, std::function<void()
     });
 }
 
-Events::~Events() {
-    state_->watch.cancel();
-    if (state_->descriptor >= 0) ::close(state_->descriptor);
-}
+Events::~Events() { state_->watch.cancel(); }
 
 }  // namespace peakwell::terminal

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/platform/posix/descriptor_flags.hpp"
+
 namespace peakwell::sim {
 
 namespace {
@@ -38,7 +40,7 @@ struct ConsoleControls::State {
 ConsoleControls::ConsoleControls(MainLoop& loop, Handlers handlers)
     : state_(std::make_shared<State>(State{loop, std::move(handlers), {-1, -1}, {}, {}, {}, {}})) {
     auto& state = *state_;
-    if (::pipe2(state.pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!descriptor_flags::newPipe(state.pipe)) {
         state.problem = std::strerror(errno);
         return;
     }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/platform/posix/descriptor_flags.hpp"
+
 namespace peakwell::native_socket {
 
 namespace {
@@ -51,13 +53,15 @@ int connectError(int socket) {
     return error;
 }
 
-int open(int family, int type, int protocol) { return ::socket(family, type | SOCK_CLOEXEC, protocol); }
+int open(int family, int type, int protocol) { return descriptor_flags::newSocket(family, type, protocol); }
 
 int accept(int listening, sockaddr* address, socklen_t* length) {
-    return ::accept4(listening, address, length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return descriptor_flags::acceptConnection(listening, address, length);
 }
 
 void close(int socket) { ::close(socket); }
+
+void shutDown(int socket) { ::shutdown(socket, SHUT_RDWR); }
 
 bool setOption(int socket, int level, int name, int value) {
     return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
@@ -78,7 +82,7 @@ bool allowRebindAfterQuit(int socket) {
 }
 
 long send(int socket, const void* bytes, std::size_t size) {
-    return ::send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return ::send(socket, bytes, size, descriptor_flags::sendFlags(MSG_DONTWAIT));
 }
 
 long receive(int socket, void* bytes, std::size_t size) { return ::recv(socket, bytes, size, MSG_DONTWAIT); }
@@ -89,6 +93,14 @@ long receiveFrom(int socket, void* bytes, std::size_t size, sockaddr* sender, so
 
 long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* destination, socklen_t length) {
     return ::sendto(socket, bytes, size, 0, destination, length);
+}
+
+std::vector<int> selectSetMembers(const fd_set& set, int highest) {
+    std::vector<int> members;
+    for (int socket = 0; socket <= highest && socket < FD_SETSIZE; ++socket) {
+        if (FD_ISSET(socket, &set)) members.push_back(socket);
+    }
+    return members;
 }
 
 pollfd pollEntry(int socket, short events) { return pollfd{socket, events, 0}; }

@@ -1,8 +1,8 @@
 #include "core/platform/termination_signals.hpp"
 
 #include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+
+#include "core/platform/posix/signal_descriptor.hpp"
 
 namespace peakwell {
 namespace {
@@ -18,13 +18,10 @@ sigset_t terminationSet() {
 }  // namespace
 
 struct TerminationSignals::State {
-    int descriptor = -1;
+    SignalDescriptor signals{terminationSet()};
     Cancellable watch;
 
-    ~State() {
-        watch.cancel();
-        if (descriptor >= 0) ::close(descriptor);
-    }
+    ~State() { watch.cancel(); }
 };
 
 void TerminationSignals::block() {
@@ -38,17 +35,14 @@ void TerminationSignals::unblockInChild() {
 }
 
 TerminationSignals::TerminationSignals(MainLoop& loop, std::function<void(int)> received) {
-    const sigset_t set = terminationSet();
-    const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    auto state = std::make_shared<State>();
+    const int fd = state->signals.descriptor();
     if (fd < 0) return;
-    state_ = std::make_shared<State>();
-    state_->descriptor = fd;
-    state_->watch = loop.watchReadable(fd, [fd, received = std::move(received)] {
-        signalfd_siginfo info{};
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            received(static_cast<int>(info.ssi_signo));
-        }
+    State* signals = state.get();
+    state->watch = loop.watchReadable(fd, [signals, received = std::move(received)] {
+        for (const int number : signals->signals.take()) received(number);
     });
+    state_ = std::move(state);
 }
 
 TerminationSignals::~TerminationSignals() = default;

@@ -8,10 +8,14 @@ std::optional<std::filesystem::path> userConfigFolder() {
     return userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
+std::optional<std::filesystem::path> userHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return std::nullopt;
+    return std::filesystem::path(home);
+}
+
 std::optional<std::filesystem::path> programSettingsFolder() {
-    auto folder = userConfigFolder();
-    if (!folder) return std::nullopt;
-    return *folder / "peakwell";
+    return programSettingsFolder(host_platform::current, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 }  // namespace peakwell

@@ -1,12 +1,13 @@
 #include "core/platform/wake_pipe.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "core/platform/posix/descriptor_flags.hpp"
 
 namespace peakwell {
 
 WakePipe::WakePipe() {
-    if (::pipe2(descriptors_, O_CLOEXEC | O_NONBLOCK) != 0) descriptors_[0] = descriptors_[1] = -1;
+    if (!descriptor_flags::newPipe(descriptors_)) descriptors_[0] = descriptors_[1] = -1;
 }
 
 WakePipe::~WakePipe() {

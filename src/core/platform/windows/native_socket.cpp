@@ -5,6 +5,7 @@
 #include <mstcpip.h>
 #include <mswsock.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/platform/windows/windows_text.hpp"
@@ -90,6 +91,8 @@ int accept(int listening, sockaddr* address, socklen_t* length) {
 
 void close(int socket) { ::closesocket(handle(socket)); }
 
+void shutDown(int socket) { ::shutdown(handle(socket), SD_BOTH); }
+
 bool setOption(int socket, int level, int name, int value) {
     return ::setsockopt(handle(socket), level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
 }
@@ -125,6 +128,15 @@ long receiveFrom(int socket, void* bytes, std::size_t size, sockaddr* sender, so
 
 long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* destination, socklen_t length) {
     return ::sendto(handle(socket), static_cast<const char*>(bytes), static_cast<int>(size), 0, destination, length);
+}
+
+// Winsock's sets are a count and a list of sockets, not a bit per number.
+std::vector<int> selectSetMembers(const fd_set& set, int /*highest*/) {
+    std::vector<int> members;
+    members.reserve(set.fd_count);
+    for (u_int i = 0; i < set.fd_count && i < FD_SETSIZE; ++i) members.push_back(static_cast<int>(set.fd_array[i]));
+    std::sort(members.begin(), members.end());
+    return members;
 }
 
 pollfd pollEntry(int socket, short events) { return pollfd{handle(socket), events, 0}; }

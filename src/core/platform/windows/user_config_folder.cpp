@@ -7,16 +7,24 @@
 
 namespace peakwell {
 
-std::optional<std::filesystem::path> userConfigFolder() {
+namespace {
+
+std::optional<std::filesystem::path> knownFolder(const KNOWNFOLDERID& id) {
     wchar_t* folder = nullptr;
     std::optional<std::filesystem::path> result;
     // The path comes as UTF-16 and stays so: a user name in any script works.
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder))) {
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder))) {
         result = std::filesystem::path(folder);
     }
     ::CoTaskMemFree(folder);
     return result;
 }
+
+}  // namespace
+
+std::optional<std::filesystem::path> userConfigFolder() { return knownFolder(FOLDERID_RoamingAppData); }
+
+std::optional<std::filesystem::path> userHomeFolder() { return knownFolder(FOLDERID_Profile); }
 
 std::optional<std::filesystem::path> programSettingsFolder() {
     auto folder = userConfigFolder();
