@@ -177,3 +177,14 @@ if(TARGET peakwell)
   add_test(NAME win32_program_resources COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/resources_test.sh
     $<TARGET_FILE:peakwell>)
 endif()
+
+# The notification-area icon and the menus for real: Wine on Xvfb with an
+# XEmbed tray (trayer), read back from the screen and driven with xdotool.
+if(TARGET peakwell_win32_tray)
+  add_executable(tray_test_host ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray/tray_test_host.cpp)
+  target_link_options(tray_test_host PRIVATE -municode)
+  target_link_libraries(tray_test_host PRIVATE peakwell_win32_tray peakwell_win32_menus)
+  add_test(NAME windows.tray COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/windows/tray/tray_test.py
+    --host $<TARGET_FILE:tray_test_host> --prefix ${CMAKE_BINARY_DIR}/wine-prefix-tray)
+  set_tests_properties(windows.tray PROPERTIES TIMEOUT 300 ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endif()

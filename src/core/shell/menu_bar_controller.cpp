@@ -126,6 +126,22 @@ void MenuBarController::quit() {
     if (callbacks_.terminateApplication) callbacks_.terminateApplication();
 }
 
+void MenuBarController::choose(MenuBarMenu::Item item) {
+    using Item = MenuBarMenu::Item;
+    switch (item) {
+        case Item::viewer: toggleViewerAction(); break;
+        case Item::liveMeters: toggleLiveMeters(); break;
+        case Item::pin: togglePin(); break;
+        case Item::shareMeters: toggleMeterSharingAction(); break;
+        case Item::connectionSettings: openConnectionSettings(); break;
+        case Item::connectionHelp: openConnectionHelp(); break;
+        case Item::quit: quit(); break;
+        case Item::status:
+        case Item::opacity:
+        case Item::separator: break;
+    }
+}
+
 bool MenuBarController::readShowsLiveMeters(const SettingsStore& defaults) {
     const auto stored = defaults.objectForKey(showsLiveMetersKey);
     if (!stored) return true;
@@ -135,6 +151,15 @@ bool MenuBarController::readShowsLiveMeters(const SettingsStore& defaults) {
 
 std::string MenuBarController::toolTip(const std::optional<std::string>& applicationName) {
     return applicationName.value_or(fallbackName);
+}
+
+std::string MenuBarController::toolTipText(const std::optional<std::string>& applicationName) const {
+    std::string text = toolTip(applicationName);
+    for (const auto& line : {callbacks_.connectionStatus, callbacks_.sharingStatus}) {
+        const std::string said = line ? line() : std::string();
+        if (!said.empty()) text += "\n" + said;
+    }
+    return text;
 }
 
 }  // namespace peakwell

@@ -96,6 +96,9 @@ public:
     void openConnectionSettings();
     void openConnectionHelp();
     void quit();
+    // The action of a menu item (nothing for the status line, the opacity
+    // item and separators).
+    void choose(MenuBarMenu::Item item);
 
     // Screens changed (added, removed, rearranged, rescaled): the image is
     // drawn again on the next turn for the button's new scale and look, and
@@ -107,6 +110,10 @@ public:
     static bool readShowsLiveMeters(const SettingsStore& defaults);
     // The button's tooltip and accessible name: the application's name, else "Peakwell".
     static std::string toolTip(const std::optional<std::string>& applicationName);
+    // The item's whole tooltip: that name, the connection status on a second
+    // line, and while sharing is on what it is doing on a third (lines that
+    // would be empty are left out).
+    std::string toolTipText(const std::optional<std::string>& applicationName) const;
 
 private:
     MenuBarController(MeterModel& model, std::shared_ptr<MeterFeed> feed, SettingsStore& defaults,

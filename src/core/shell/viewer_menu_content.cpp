@@ -179,9 +179,9 @@ std::vector<ViewerMenuRow> ViewerMenuContent::visibilityItems() const {
     return rows;
 }
 
-ViewerMenuPage ViewerMenuContent::page() const {
+ViewerMenuPage ViewerMenuContent::pageFor(Detail detail) const {
     ViewerMenuPage page;
-    page.detail = navigation_->detail().get();
+    page.detail = detail;
     switch (page.detail.kind()) {
         case Detail::Kind::visibility:
             page.title = visibilityTitle;

@@ -91,7 +91,10 @@ public:
     // offered in place of the tray's.
     Size contentSize() const;
     // The right column for the page shown.
-    ViewerMenuPage page() const;
+    ViewerMenuPage page() const { return pageFor(navigation_->detail().get()); }
+    // The right column for any page: a menu that shows every page at once as
+    // submenus asks for each.
+    ViewerMenuPage pageFor(ViewerMenuNavigation::Detail detail) const;
     // "1" for one channel, else "1–n" (with an en dash).
     static std::string channelChoiceTitle(int count);
 

@@ -97,7 +97,6 @@ TrayItem::~TrayItem() {
 void TrayItem::start() {
     exportsMenu_ = statusNotifierHostRegistered();
     trayIcon_ = new QSystemTrayIcon(this);
-    refreshToolTip();
     buildMenu();
     trayIcon_->setContextMenu(menu_);
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -114,6 +113,7 @@ void TrayItem::start() {
         menu_->popup(geometry.isValid() ? geometry.bottomLeft() : QCursor::pos());
     });
     controller_ = MenuBarController::create(loop_, model_, feed_, defaults_, this, callbacks_);
+    refreshToolTip();
     trayIcon_->show();
     qApp->installEventFilter(this);
     watchLook();
@@ -139,19 +139,13 @@ bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The application's name, on a second line the connection status, and while
-// sharing is on what it is doing.
+// The application's name, the connection status and what sharing does (the
+// controller's text).
 void TrayItem::refreshToolTip() {
-    if (!trayIcon_) return;
-    const QString name = QString::fromStdString(
-        MenuBarController::toolTip(QApplication::applicationName().isEmpty()
-                                       ? std::nullopt
-                                       : std::optional<std::string>(QApplication::applicationName().toStdString())));
-    const QString status =
-        callbacks_.connectionStatus ? QString::fromStdString(callbacks_.connectionStatus()) : QString();
-    QString text = status.isEmpty() ? name : name + QLatin1Char('\n') + status;
-    const QString sharing = callbacks_.sharingStatus ? QString::fromStdString(callbacks_.sharingStatus()) : QString();
-    if (!sharing.isEmpty()) text += QLatin1Char('\n') + sharing;
+    if (!trayIcon_ || !controller_) return;
+    const QString name = QApplication::applicationName();
+    const QString text = QString::fromStdString(
+        controller_->toolTipText(name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString())));
     // A host is told of every change over the bus: only real ones.
     if (trayIcon_->toolTip() != text) trayIcon_->setToolTip(text);
 }
@@ -186,17 +180,7 @@ void TrayItem::buildMenu() {
         actions_[entry.item] = action;
         const Item item = entry.item;
         connect(action, &QAction::triggered, this, [this, item] {
-            if (!controller_) return;
-            switch (item) {
-                case Item::viewer: controller_->toggleViewerAction(); break;
-                case Item::liveMeters: controller_->toggleLiveMeters(); break;
-                case Item::pin: controller_->togglePin(); break;
-                case Item::shareMeters: controller_->toggleMeterSharingAction(); break;
-                case Item::connectionSettings: controller_->openConnectionSettings(); break;
-                case Item::connectionHelp: controller_->openConnectionHelp(); break;
-                case Item::quit: controller_->quit(); break;
-                default: break;
-            }
+            if (controller_) controller_->choose(item);
         });
     }
     menu_->setToolTipsVisible(true);

@@ -18,12 +18,60 @@
 #include "core/shell/start_at_login_command.hpp"
 #include "win32/app/peakwell_application.hpp"
 #include "win32/app/single_instance.hpp"
+#include "win32/menus/menu_owner.hpp"
+#include "win32/menus/window_menu.hpp"
 #include "win32/paint/gdiplus_session.hpp"
 #include "win32/platform/win32_main_loop.hpp"
+#include "win32/tray/tray_item.hpp"
+#include "win32/window/screen_coordinates.hpp"
 
 #include <shellapi.h>
 
 namespace {
+
+// The tray icon and the window's right-click menu, plugged into the program.
+class ProgramMenus {
+public:
+    explicit ProgramMenus(peakwell::win32::PeakwellApplication& program)
+        : program_(program), opacity_(program.delegate().model()) {
+        using peakwell::win32::PeakwellApplication;
+        using peakwell::win32::TrayItem;
+        program.createStatusItem = [this] {
+            auto& delegate = program_.delegate();
+            tray_ = TrayItem::create(program_.loop(), delegate.model(), delegate.feed(), program_.defaults(),
+                                     delegate.menuBarCallbacks(&PeakwellApplication::endProgram));
+        };
+        program.isStatusItemShown = [this] { return tray_ && tray_->isShown(); };
+        program.screensChanged = [this] {
+            if (tray_) tray_->controller()->screenParametersDidChange();
+        };
+        program.showViewerContextMenu = [this](const peakwell::WindowEvent& event) { showWindowMenu(event); };
+    }
+    // The tray's controller observes the model: it goes before the program.
+    void release() { tray_.reset(); }
+
+private:
+    // The event's location is in window points from the bottom-left; the
+    // menu takes points from the top-left and the screen pixel under them.
+    void showWindowMenu(const peakwell::WindowEvent& event) {
+        using namespace peakwell;
+        const HWND window = program_.window().handle();
+        const double scale = win32::ScreenCoordinates::of(window).scale();
+        RECT client{};
+        GetClientRect(window, &client);
+        const Size size{client.right / scale, client.bottom / scale};
+        const Point location{event.locationInWindow.x, size.height - event.locationInWindow.y};
+        POINT screen{static_cast<LONG>(location.x * scale), static_cast<LONG>(location.y * scale)};
+        ClientToScreen(window, &screen);
+        win32::WindowMenu::show(program_.delegate().viewerContextMenu(), opacity_, windowMenuOwner_, location,
+                                {0, 0, size.width, size.height}, screen);
+    }
+
+    peakwell::win32::PeakwellApplication& program_;
+    peakwell::ViewerOpacityControl opacity_;
+    peakwell::win32::MenuOwner windowMenuOwner_;
+    std::unique_ptr<peakwell::win32::TrayItem> tray_;
+};
 
 std::vector<std::string> commandLineArguments() {
     int count = 0;
@@ -94,6 +142,7 @@ int main() {
     const win32::GdiplusSession gdiplus;
     win32::Win32MainLoop loop;
     auto program = std::make_unique<win32::PeakwellApplication>(loop, *parsed.options);
+    auto menus = std::make_unique<ProgramMenus>(*program);
     instance.reopenRequested = [&program] {
         if (program) program->delegate().showWindow();
     };
@@ -103,14 +152,16 @@ int main() {
     // Windows may end the process as soon as this returns: what a quit saves
     // is on the disk before (the settings wait for their last write when
     // they go).
-    instance.sessionEnding = [&program] {
+    instance.sessionEnding = [&program, &menus] {
         if (!program) return;
         program->terminate();
+        menus->release();
         program.reset();
         win32::Win32MainLoop::quit(0);
     };
     program->launch();
     const int exitCode = loop.run();
     if (program) program->terminate();
+    menus->release();
     return exitCode;
 }

@@ -346,6 +346,29 @@ TEST_F(MenuBarControllerTest, ActionsReachTheirCallbacks) {
         (controller.get()->*action)();
         EXPECT_EQ(log, std::vector<std::string>{callback});
     }
+    // The same, chosen by menu item, as the toolkits' menus do.
+    using Item = MenuBarMenu::Item;
+    const std::vector<std::pair<Item, std::vector<std::string>>> items{
+        {Item::viewer, {"toggleViewer"}},
+        {Item::shareMeters, {"toggleMeterSharing"}},
+        {Item::connectionSettings, {"showConnectionSettings"}},
+        {Item::connectionHelp, {"showConnectionHelp"}},
+        {Item::quit, {"terminateApplication"}},
+        {Item::status, {}},
+        {Item::opacity, {}},
+        {Item::separator, {}},
+    };
+    for (const auto& [item, expected] : items) {
+        log.clear();
+        controller->choose(item);
+        EXPECT_EQ(log, expected) << static_cast<int>(item);
+    }
+    const bool liveMeters = controller->showsLiveMeters();
+    controller->choose(Item::liveMeters);
+    EXPECT_NE(controller->showsLiveMeters(), liveMeters);
+    controller->choose(Item::pin);
+    EXPECT_TRUE(model->pinned().get());
+    controller->choose(Item::pin);
 
     controller->togglePin();
     EXPECT_TRUE(model->pinned().get());
@@ -373,6 +396,26 @@ TEST_F(MenuBarControllerTest, NothingIsDrawnWithoutAButtonOrAfterTheControllerIs
 TEST(MenuBarControllerToolTip, IsTheApplicationsNameElsePeakwell) {
     EXPECT_EQ(MenuBarController::toolTip(std::string("Meters")), "Meters");
     EXPECT_EQ(MenuBarController::toolTip(std::nullopt), "Peakwell");
+}
+
+TEST_F(MenuBarControllerTest, TheToolTipNamesTheProgramTheConnectionAndWhatSharingDoes) {
+    struct Case {
+        std::string status, sharing, expected;
+    };
+    const std::vector<Case> cases{
+        {"Waiting for OSC", "", "Peakwell\nWaiting for OSC"},
+        {"Receiving Levels", "sharing on 127.0.0.1:29300", "Peakwell\nReceiving Levels\nsharing on 127.0.0.1:29300"},
+        {"", "", "Peakwell"},
+        {"", "sharing on 127.0.0.1:29300", "Peakwell\nsharing on 127.0.0.1:29300"},
+    };
+    std::string sharingText;
+    callbacks.sharingStatus = [&sharingText] { return sharingText; };
+    start();
+    for (const auto& c : cases) {
+        status = c.status;
+        sharingText = c.sharing;
+        EXPECT_EQ(controller->toolTipText(std::nullopt), c.expected) << c.status << " / " << c.sharing;
+    }
 }
 
 }  // namespace

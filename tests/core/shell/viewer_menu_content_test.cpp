@@ -283,5 +283,33 @@ TEST_F(ViewerMenuContentTest, RowActionsOutlivingThePopoverDoNothing) {
     EXPECT_EQ(model->count(ChannelGroup::input), MeterModel::defaultChannelCount);
 }
 
+// A menu that shows every page at once asks for each; the page shown stays.
+TEST_F(ViewerMenuContentTest, AnyPageIsGivenWithoutChangingThePageShown) {
+    model->select(5, ChannelGroup::playback);
+    open(ChannelGroup::input);
+    const struct {
+        Detail detail;
+        std::optional<std::string> title;
+        std::size_t rows;
+        std::optional<int> checkedRow;  // index of the checked row
+    } cases[] = {
+        {Detail::select(ChannelGroup::playback), "Playback", 24, 4},
+        {Detail::select(ChannelGroup::input), "Input", 24, 1},
+        {Detail::visibility(), "View Channels", 3, 0},
+        {Detail::opacity(), std::nullopt, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ViewerMenuPage page = content->pageFor(c.detail);
+        EXPECT_EQ(page.detail, c.detail);
+        EXPECT_EQ(page.title, c.title);
+        ASSERT_EQ(page.rows.size(), c.rows) << page.title.value_or("opacity");
+        if (c.checkedRow) EXPECT_EQ(page.rows[static_cast<std::size_t>(*c.checkedRow)].checked, true);
+        EXPECT_EQ(content->navigation().detail().get(), Detail::select(ChannelGroup::input));
+    }
+    content->pageFor(Detail::select(ChannelGroup::playback)).rows[7].choose();  // "1–8"
+    EXPECT_EQ(model->count(ChannelGroup::playback), 8);
+    EXPECT_EQ(log, std::vector<std::string>{"dismiss"});
+}
+
 }  // namespace
 }  // namespace peakwell
