@@ -26,14 +26,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # A UDP port free on 127.0.0.1 at the moment.
 free_port() { python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
-# Waits until FILE holds a line matching PATTERN (at most 60 s: Wine starts slowly).
-wait_for_line() {  # file pattern
-    for _ in $(seq 1 600); do
-        grep -qE "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib_wait.bash"
 
 # mixer -> intake: PROBE and SIM are commands; the probe must count 20 OSC
 # datagrams from the stand-in mixer's device.

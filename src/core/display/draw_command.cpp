@@ -16,6 +16,30 @@ Point moved(Point point, double dx, double dy) { return {point.x + dx, point.y +
 
 }  // namespace
 
+Point textBoxOrigin(Point position, TextAnchor anchor, Size size) {
+    double x = position.x;
+    double y = position.y;
+    switch (anchor) {
+        case TextAnchor::top:
+        case TextAnchor::center:
+        case TextAnchor::bottom: x -= size.width / 2; break;
+        case TextAnchor::topTrailing:
+        case TextAnchor::trailing:
+        case TextAnchor::bottomTrailing: x -= size.width; break;
+        default: break;
+    }
+    switch (anchor) {
+        case TextAnchor::leading:
+        case TextAnchor::center:
+        case TextAnchor::trailing: y -= size.height / 2; break;
+        case TextAnchor::bottomLeading:
+        case TextAnchor::bottom:
+        case TextAnchor::bottomTrailing: y -= size.height; break;
+        default: break;
+    }
+    return {x, y};
+}
+
 DrawCommand translated(const DrawCommand& command, double dx, double dy) {
     return std::visit(
         [dx, dy](auto copy) -> DrawCommand {

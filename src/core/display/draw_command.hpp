@@ -53,6 +53,10 @@ enum class TextAnchor {
     bottomTrailing,
 };
 
+// The top-left corner of a text's box of `size` whose `anchor` point lies on
+// `position` (the same for every painter and for the tests that find texts).
+Point textBoxOrigin(Point position, TextAnchor anchor, Size size);
+
 // Where an over-long text loses characters once it has shrunk as far as allowed.
 enum class TextTruncation { tail, middle };
 

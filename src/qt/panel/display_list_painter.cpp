@@ -23,31 +23,6 @@ constexpr std::size_t cacheLimit = 4096;
 constexpr std::size_t styleLimit = 64;
 constexpr double epsilon = 1e-9;
 
-// The top-left corner of a box of `size` whose `anchor` point lies on `position`.
-QPointF boxOrigin(Point position, TextAnchor anchor, QSizeF size) {
-    double x = position.x;
-    double y = position.y;
-    switch (anchor) {
-        case TextAnchor::top:
-        case TextAnchor::center:
-        case TextAnchor::bottom: x -= size.width() / 2; break;
-        case TextAnchor::topTrailing:
-        case TextAnchor::trailing:
-        case TextAnchor::bottomTrailing: x -= size.width(); break;
-        default: break;
-    }
-    switch (anchor) {
-        case TextAnchor::leading:
-        case TextAnchor::center:
-        case TextAnchor::trailing: y -= size.height() / 2; break;
-        case TextAnchor::bottomLeading:
-        case TextAnchor::bottom:
-        case TextAnchor::bottomTrailing: y -= size.height(); break;
-        default: break;
-    }
-    return {x, y};
-}
-
 // One axis of a rectangle in device pixels: at most a partly covered first
 // pixel, the fully covered run, and a partly covered last pixel.
 struct PixelSpan {
@@ -348,7 +323,8 @@ DisplayListPainter::TextLayout& DisplayListPainter::layout(const DrawText& text)
 
 void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const {
     TextLayout& laidOut = layout(text);
-    const QPointF origin = boxOrigin(text.position, text.anchor, QSizeF(laidOut.width, laidOut.height));
+    const Point corner = textBoxOrigin(text.position, text.anchor, {laidOut.width, laidOut.height});
+    const QPointF origin(corner.x, corner.y);
     // Outside the region being repainted a text would be clipped glyph by
     // glyph: an unchanged channel number costs nothing this way.
     if (dirty_ && !dirty_->intersects(QRectF(origin, QSizeF(laidOut.width, laidOut.height)).toAlignedRect())) return;

@@ -34,32 +34,6 @@ void addRoundedRect(Gdiplus::GraphicsPath& path, const Rect& rect, double radius
     path.CloseFigure();
 }
 
-// The top-left corner of a box of `width` × `height` whose `anchor` point
-// lies on `position`.
-Point boxOrigin(Point position, TextAnchor anchor, double width, double height) {
-    double x = position.x;
-    double y = position.y;
-    switch (anchor) {
-        case TextAnchor::top:
-        case TextAnchor::center:
-        case TextAnchor::bottom: x -= width / 2; break;
-        case TextAnchor::topTrailing:
-        case TextAnchor::trailing:
-        case TextAnchor::bottomTrailing: x -= width; break;
-        default: break;
-    }
-    switch (anchor) {
-        case TextAnchor::leading:
-        case TextAnchor::center:
-        case TextAnchor::trailing: y -= height / 2; break;
-        case TextAnchor::bottomLeading:
-        case TextAnchor::bottom:
-        case TextAnchor::bottomTrailing: y -= height; break;
-        default: break;
-    }
-    return {x, y};
-}
-
 // `text` with `kept` of its characters left and an ellipsis where the rest was.
 std::wstring shortened(const std::wstring& text, std::size_t kept, TextTruncation truncation) {
     if (truncation == TextTruncation::tail) return text.substr(0, kept) + ellipsis;
@@ -162,7 +136,7 @@ void DisplayListPainter::drawText(Gdiplus::Graphics& graphics, const DrawText& t
     const Gdiplus::Font& font = fonts_.font(text.font, fitted.scale);
     const double width = fonts_.width(fitted.string, font);
     const double height = fonts_.lineHeight(font);
-    const Point origin = boxOrigin(text.position, text.anchor, width, height);
+    const Point origin = textBoxOrigin(text.position, text.anchor, {width, height});
     const Gdiplus::SolidBrush brush(gdiplusColor(text.color));
     graphics.DrawString(fitted.string.c_str(), static_cast<INT>(fitted.string.size()), &font,
                         Gdiplus::PointF(static_cast<REAL>(origin.x), static_cast<REAL>(origin.y)), &fonts_.format(),

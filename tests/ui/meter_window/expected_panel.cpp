@@ -63,27 +63,8 @@ Rect ExpectedPanel::textBox(const DrawText& text) const {
     const QFontMetricsF& metrics = fonts_.metrics(text.font);
     const double width = std::min(metrics.horizontalAdvance(QString::fromStdString(text.text)), text.maxWidth);
     const double height = metrics.height();
-    double x = text.position.x;
-    double y = text.position.y;
-    switch (text.anchor) {
-        case TextAnchor::top:
-        case TextAnchor::center:
-        case TextAnchor::bottom: x -= width / 2; break;
-        case TextAnchor::topTrailing:
-        case TextAnchor::trailing:
-        case TextAnchor::bottomTrailing: x -= width; break;
-        default: break;
-    }
-    switch (text.anchor) {
-        case TextAnchor::leading:
-        case TextAnchor::center:
-        case TextAnchor::trailing: y -= height / 2; break;
-        case TextAnchor::bottomLeading:
-        case TextAnchor::bottom:
-        case TextAnchor::bottomTrailing: y -= height; break;
-        default: break;
-    }
-    return {x, y, width, height};
+    const Point origin = textBoxOrigin(text.position, text.anchor, {width, height});
+    return {origin.x, origin.y, width, height};
 }
 
 ReferenceCanvas ExpectedPanel::reference(const MeterPanelPicture& picture, int scale) const {

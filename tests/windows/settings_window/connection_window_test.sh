@@ -45,14 +45,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$work/wineboot.log" 2>&1 || { echo "FAIL: no Wine prefix: $(tail -5 "$work/wineboot.log")"; exit 1; }
 fi
 
-# Waits until FILE holds a line matching PATTERN (at most 60 s: Wine starts slowly).
-wait_for_line() {  # file pattern
-    for _ in $(seq 1 600); do
-        grep -qE "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib_wait.bash"
 
 # The X window shown with exactly this title, once it is mapped.
 window_titled() {  # title
