@@ -115,7 +115,8 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
         std::regex_search(text, match, std::regex("<release version=\"([^\"]+)\" date=\"\\d{4}-\\d\\d-\\d\\d\"")));
     EXPECT_EQ(version.lines.front(), "peakwell " + match[1].str());
 
-    // The screenshots are the README's, from docs/.
+    // The screenshots are the README's of this desktop, from docs/ (those of
+    // other systems are in folders of their own there).
     std::set<std::string> shown;
     const std::regex image("<image[^>]*>[^<]*/([^/<]+)</image>");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
@@ -123,7 +124,7 @@ TEST_F(InstalledFilesTest, AppStreamMetadataValidatesAndDescribesThisRelease) {
     }
     std::set<std::string> documented;
     for (const auto& name : filesUnder(fs::path(testing::sourceFolder()) / "docs")) {
-        if (name.ends_with(".png")) documented.insert(name);
+        if (name.ends_with(".png") && name.find('/') == std::string::npos) documented.insert(name);
     }
     EXPECT_FALSE(documented.empty());
     EXPECT_EQ(shown, documented);
