@@ -1,6 +1,6 @@
-// The single-instance channel (its windows need a display): a later start's request reaches the running
-// program's hidden window, and a request that wants an answer gets the
-// running program's text back.
+// The single-instance channel (its windows need a display): a later
+// start's request reaches the running program's hidden window, and a
+// request that wants an answer gets the running program's text back.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"TheReport", true, true, SingleInstance::Request::sharingReport,
                 "sharing on 192.0.2.4:29300\nhttp://192.0.2.4:29300/\n",
                 "sharing on 192.0.2.4:29300\nhttp://192.0.2.4:29300/\n"},
-        AskCase{"ATextBeyondAscii", true, true, SingleInstance::Request::sharingReport, "Gr\u00fc\u00dfe \u2014 \u97f3\n",
-                "Gr\u00fc\u00dfe \u2014 \u97f3\n"},
+        AskCase{"ATextBeyondAscii", true, true, SingleInstance::Request::sharingReport,
+                "Gr\u00fc\u00dfe \u2014 \u97f3\n", "Gr\u00fc\u00dfe \u2014 \u97f3\n"},
         AskCase{"AnEmptyReport", true, true, SingleInstance::Request::sharingReport, "", std::string()},
         AskCase{"NoAnswerWithoutAReport", true, false, SingleInstance::Request::sharingReport, "", std::nullopt},
         AskCase{"NoAnswerToShow", true, true, SingleInstance::Request::show, "unused", std::nullopt},
