@@ -165,7 +165,8 @@ endforeach()
 # stand-in mixer streaming to it over loopback.
 if(TARGET peakwell)
   add_executable(win32_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/meter_window_program_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/running_program.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/running_program.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/single_instance_test.cpp)
   target_link_libraries(win32_program_tests PRIVATE peakwell_test_support GTest::gtest_main peakwell_win32_app
     peakwell_core)
   add_dependencies(win32_program_tests peakwell peakwell-sim)

@@ -5,12 +5,14 @@
 // for the next start, and a second start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "core/connection/connection_settings_texts.hpp"
 #include "core/display/meter_palette.hpp"
 #include "core/display/meter_panel.hpp"
 #include "core/meters/meter_model.hpp"
@@ -99,8 +101,11 @@ protected:
     }
 
     std::unique_ptr<RunningProgram> startMixer(const std::vector<std::string>& more = {}) const {
+        return startMixerTo(port_, more);
+    }
+    std::unique_ptr<RunningProgram> startMixerTo(int port, const std::vector<std::string>& more = {}) const {
         std::vector<std::string> arguments{"--port",
-                                           std::to_string(port_),
+                                           std::to_string(port),
                                            "--incoming-port",
                                            "0",
                                            "--fixed-levels",
@@ -132,6 +137,22 @@ protected:
                 MeterReading{-(channel + 21.0), -(channel + 21.0), std::nullopt, 0};
         }
         return MeterPanel::compose(model, readings, {}, size);
+    }
+
+    // The colour low in the first input's bar, where a loud level is green
+    // and no level leaves the empty track.
+    Rgb bottomOfTheLoudBar(HWND window) {
+        const RECT area = clientOnScreen(window);
+        const MeterPanelPicture picture =
+            expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
+        for (const auto& placed : picture.strips) {
+            if (placed.strip.group != ChannelGroup::input || placed.strip.number != 1) continue;
+            const Rect track = placed.strip.meter(placed.frame.size()).track;
+            const LONG x = area.left + static_cast<LONG>(std::floor(placed.frame.x + track.midX()));
+            const LONG y = area.top + static_cast<LONG>(std::floor(placed.frame.y + track.maxY() - 4));
+            return ScreenCapture({x, y, x + 1, y + 1}).at(x, y);
+        }
+        return Rgb{-1, -1, -1};
     }
 
     TemporaryFolder folder_;
@@ -238,21 +259,8 @@ TEST_F(MeterWindowProgram, ABarEmptiesWhenItsLevelsStop) {
     RunningProgram program("peakwell.exe", {});
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
-    const auto bottomOfTheLoudBar = [&] {
-        const RECT area = clientOnScreen(window);
-        const MeterPanelPicture picture =
-            expectedPicture({double(area.right - area.left), double(area.bottom - area.top)});
-        for (const auto& placed : picture.strips) {
-            if (placed.strip.group != ChannelGroup::input || placed.strip.number != 1) continue;
-            const Rect track = placed.strip.meter(placed.frame.size()).track;
-            const LONG x = area.left + static_cast<LONG>(std::floor(placed.frame.x + track.midX()));
-            const LONG y = area.top + static_cast<LONG>(std::floor(placed.frame.y + track.maxY() - 4));
-            return ScreenCapture({x, y, x + 1, y + 1}).at(x, y);
-        }
-        return Rgb{-1, -1, -1};
-    };
-    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::levelGreen); }, 30));
-    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(), meter_palette::trackBackground); }, 30))
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::levelGreen); }, 30));
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::trackBackground); }, 30))
         << "the first input's bar stays filled after its levels stopped";
 }
 
@@ -272,6 +280,34 @@ void mouse(DWORD flags) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;
     SendInput(1, &input, sizeof input);
+}
+
+// Presses the keys in order and lets them go in reverse, as a hand plays a
+// chord (Ctrl, then the comma).
+void press(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : chord) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        inputs.push_back(input);
+    }
+    for (auto key = chord.end(); key != chord.begin();) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *--key;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void clickAt(LONG x, LONG y) {
+    SetCursorPos(x, y);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse(MOUSEEVENTF_LEFTUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 bool sameRect(const RECT& a, const RECT& b) {
@@ -458,18 +494,10 @@ TEST_F(MeterWindowProgram, TheViewChannelsButtonShowsAGroupAgain) {
     }
     EXPECT_GT(lit, 20) << "no title on the View Channels button";
 
-    SetCursorPos(area.left + LONG(button.midX()), area.top + LONG(button.midY()));
-    mouse(MOUSEEVENTF_LEFTDOWN);
-    mouse(MOUSEEVENTF_LEFTUP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (const WORD key : {WORD(VK_DOWN), WORD(VK_RETURN)}) {
-        INPUT input[2]{};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    clickAt(area.left + LONG(button.midX()), area.top + LONG(button.midY()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    press({VK_DOWN});
+    press({VK_RETURN});
     const std::string first = picture.viewChannelsButton->toggles.front().title;
     std::optional<std::vector<std::string>> shown;
     EXPECT_TRUE(waitUntil(
@@ -480,6 +508,107 @@ TEST_F(MeterWindowProgram, TheViewChannelsButtonShowsAGroupAgain) {
         10))
         << "no group shown after choosing " << first;
 }
+
+// The connection window as a user meets it: Ctrl+comma on the meter window
+// opens it, a new receive port typed into its field and Return apply it, and
+// Escape closes it. The program then hears the mixer on the new port only.
+TEST_F(MeterWindowProgram, ThePortTypedIntoTheConnectionWindowIsWhereTheProgramListens) {
+    const auto oldMixer = startMixer();
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    ASSERT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::levelGreen); }, 30))
+        << "no levels from the mixer on the stored port";
+
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    clickAt((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    press({VK_CONTROL, VK_OEM_COMMA});
+    HWND connection = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            connection = FindWindowW(L"PeakwellConnectionWindow", nullptr);
+            return connection != nullptr && IsWindowVisible(connection);
+        },
+        10))
+        << "Ctrl+comma opened no connection window";
+
+    // The page's fields are numbered from 200, top to bottom.
+    namespace texts = connection_settings_texts;
+    const auto listenField =
+        std::ranges::find(texts::fields, texts::Field::listenPort, &texts::FieldText::field) - texts::fields.begin();
+    const HWND portField = GetDlgItem(connection, 200 + static_cast<int>(listenField));
+    ASSERT_NE(portField, nullptr);
+    RECT fieldFrame{};
+    GetWindowRect(portField, &fieldFrame);
+    clickAt((fieldFrame.left + fieldFrame.right) / 2, (fieldFrame.top + fieldFrame.bottom) / 2);
+    SendMessageW(portField, EM_SETSEL, 0, -1);
+    const int newPort = freeUdpPort();
+    for (const char digit : std::to_string(newPort)) press({WORD(digit)});
+    wchar_t typed[16]{};
+    // Another process's field answers WM_GETTEXT, not GetWindowText.
+    SendMessageW(portField, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(typed));
+    EXPECT_EQ(std::to_wstring(newPort), typed);
+    press({VK_RETURN});
+    press({VK_ESCAPE});
+    EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(connection); }, 10)) << "Escape left the window open";
+
+    // The mixer on the old port streams on, unheard: the bar empties and
+    // stays empty.
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::trackBackground); }, 30))
+        << "the program still hears the old port";
+    EXPECT_FALSE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::levelGreen); }, 3))
+        << "levels sent to the old port came back";
+
+    const auto newMixer = startMixerTo(newPort);
+    EXPECT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::levelGreen); }, 30))
+        << "no levels from the mixer on the new port " << newPort;
+    EXPECT_EQ(SettingsStore(settingsFile_).stringForKey("totalMixListenPort"), std::to_string(newPort));
+}
+
+// A frame saved where no monitor shows it now (a monitor since detached or
+// rearranged) comes back inside the work area of the window's monitor,
+// against the edge it lay beyond. The saved rectangle is in points from the
+// primary monitor's bottom-left, y up.
+struct OffScreenFrameCase {
+    const char* name;
+    Rect saved;
+    bool againstLeft, againstRight, againstTop, againstBottom;
+};
+
+class SavedFrameOffTheScreen : public MeterWindowProgram, public ::testing::WithParamInterface<OffScreenFrameCase> {};
+
+TEST_P(SavedFrameOffTheScreen, ComesBackInsideTheWorkArea) {
+    const OffScreenFrameCase& c = GetParam();
+    {
+        SettingsStore file(settingsFile_);
+        file.setObject("meterWindowFrame", rectText(c.saved));
+    }
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_GE(placed.left, work.left);
+    EXPECT_GE(placed.top, work.top);
+    EXPECT_LE(placed.right, work.right);
+    EXPECT_LE(placed.bottom, work.bottom);
+    EXPECT_EQ(placed.left == work.left, c.againstLeft) << placed.left;
+    EXPECT_EQ(placed.right == work.right, c.againstRight) << placed.right;
+    EXPECT_EQ(placed.top == work.top, c.againstTop) << placed.top;
+    EXPECT_EQ(placed.bottom == work.bottom, c.againstBottom) << placed.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedFrameOffTheScreen,
+    ::testing::Values(OffScreenFrameCase{"FarRightHalfWayUp", {6000, 300, 300, 200}, false, true, false, false},
+                      OffScreenFrameCase{"FarBelowLeftOfTheScreen", {-5000, -4000, 300, 200}, true, false, false, true},
+                      OffScreenFrameCase{"PartlyAboveNearTheLeft", {100, 700, 300, 200}, false, false, true, false}),
+    [](const ::testing::TestParamInfo<OffScreenFrameCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace peakwell::testing
