@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,8 @@
 #include "core/platform/user_config_folder.hpp"
 #include "core/platform/user_number.hpp"
 #include "core/shell/launch_options.hpp"
+#include "core/shell/print_url_command.hpp"
 #include "core/shell/share_command.hpp"
-#include "core/shell/sharing_status.hpp"
 #include "core/shell/start_at_login_command.hpp"
 #include "core/web/web_viewer_address.hpp"
 #include "qt/app/themed_window_icon.hpp"
@@ -43,33 +42,17 @@ int main(int argc, char* argv[]) {
             // A running program says where its page is now and what sharing
             // is doing; otherwise the stored choice says where it will be.
             const auto socket = peakwell::ui::SingleInstance::socketPath(peakwell::ui::SingleInstance::runtimeFolder());
-            std::vector<std::string> urls;
-            std::string status;
-            if (const auto report = peakwell::requestOverLocalSocket(
-                    socket.toStdString(), peakwell::ui::SingleInstance::sharingRequest, 3.0)) {
-                std::istringstream lines(*report);
-                std::getline(lines, status);
-                for (std::string line; std::getline(lines, line);) urls.push_back(line);
-            } else {
+            const auto report = peakwell::requestOverLocalSocket(socket.toStdString(),
+                                                                 peakwell::ui::SingleInstance::sharingRequest, 3.0);
+            std::vector<std::string> stored;
+            if (!report) {
                 const peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
-                urls = peakwell::WebViewerAddress::urlsWhenSharing(settings, peakwell::currentUserNumber());
-                if (!urls.empty()) status = "Peakwell is not running; while it runs, the meter page is at";
+                stored = peakwell::WebViewerAddress::urlsWhenSharing(settings, peakwell::currentUserNumber());
             }
-            if (urls.empty()) {
-                const bool on = !status.empty() && status != peakwell::SharingStatus().text();
-                if (on) {
-                    std::fprintf(stderr, "peakwell: %s\n", status.c_str());
-                    return 1;
-                }
-                std::fputs(
-                    "peakwell: sharing is off; switch on \"Share Meters with Mobile\" in the tray menu (or run "
-                    "peakwell --share on) to see the meters in a browser\n",
-                    stderr);
-                return 1;
-            }
-            std::fprintf(stderr, "peakwell: %s\n", status.c_str());
-            for (const auto& url : urls) std::printf("%s\n", url.c_str());
-            return 0;
+            const auto outcome = peakwell::runPrintUrl(report, stored);
+            std::fputs(outcome.output.c_str(), stdout);
+            std::fputs(outcome.error.c_str(), stderr);
+            return outcome.exitStatus;
         }
         case peakwell::LaunchOptions::Action::share: {
             peakwell::SettingsStore settings(peakwell::SettingsStore::standardLocation());
@@ -129,10 +112,7 @@ int main(int argc, char* argv[]) {
     peakwell::ui::PeakwellApplication program(*parsed.options);
     instance.reopenRequested = [&program] { program.delegate().showWindow(); };
     instance.sharingReport = [&program] {
-        const auto status = program.delegate().sharingStatus();
-        std::string report = status.text() + "\n";
-        for (const auto& url : program.delegate().webViewerUrls()) report += url + "\n";
-        return report;
+        return peakwell::sharingReport(program.delegate().sharingStatus(), program.delegate().webViewerUrls());
     };
     instance.sharingRequested = [&program](bool on) { program.delegate().setSharing(on); };
     program.launch();

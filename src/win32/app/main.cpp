@@ -12,10 +12,13 @@
 #include "core/platform/running_executable.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/user_config_folder.hpp"
+#include "core/platform/user_number.hpp"
 #include "core/platform/windows/windows_text.hpp"
 #include "core/shell/launch_options.hpp"
+#include "core/shell/print_url_command.hpp"
 #include "core/shell/share_command.hpp"
 #include "core/shell/start_at_login_command.hpp"
+#include "core/web/web_viewer_address.hpp"
 #include "win32/app/peakwell_application.hpp"
 #include "win32/app/single_instance.hpp"
 #include "win32/menus/menu_owner.hpp"
@@ -105,9 +108,20 @@ int main() {
     switch (parsed.options->action) {
         case LaunchOptions::Action::help: std::fputs(launchUsageText().c_str(), stdout); return 0;
         case LaunchOptions::Action::version: std::printf("peakwell %s\n", PEAKWELL_VERSION); return 0;
-        case LaunchOptions::Action::printUrl:
-            std::fputs("peakwell: the meter page's address is shown in the tray menu's sharing row\n", stderr);
-            return 1;
+        case LaunchOptions::Action::printUrl: {
+            // A running program says where its page is now and what sharing
+            // is doing; otherwise the stored choice says where it will be.
+            const auto report = SingleInstance().ask(SingleInstance::Request::sharingReport);
+            std::vector<std::string> stored;
+            if (!report) {
+                const SettingsStore settings(SettingsStore::standardLocation());
+                stored = WebViewerAddress::urlsWhenSharing(settings, currentUserNumber());
+            }
+            const auto outcome = runPrintUrl(report, stored);
+            std::fputs(outcome.output.c_str(), stdout);
+            std::fputs(outcome.error.c_str(), stderr);
+            return outcome.exitStatus;
+        }
         case LaunchOptions::Action::share: {
             SettingsStore settings(SettingsStore::standardLocation());
             const auto outcome = runShareCommand(parsed.options->share, settings, [](bool on) {
@@ -145,6 +159,10 @@ int main() {
     auto menus = std::make_unique<ProgramMenus>(*program);
     instance.reopenRequested = [&program] {
         if (program) program->delegate().showWindow();
+    };
+    instance.sharingReport = [&program] {
+        return program ? sharingReport(program->delegate().sharingStatus(), program->delegate().webViewerUrls())
+                       : std::string();
     };
     instance.sharingRequested = [&program](bool on) {
         if (program) program->delegate().setSharing(on);
