@@ -10,7 +10,8 @@ std::string sharingReport(const SharingStatus& status, const std::vector<std::st
     return report;
 }
 
-CommandOutcome runPrintUrl(const std::optional<std::string>& runningReport, const std::vector<std::string>& storedUrls) {
+CommandOutcome runPrintUrl(const std::optional<std::string>& runningReport,
+                           const std::vector<std::string>& storedUrls) {
     std::vector<std::string> urls;
     std::string status;
     if (runningReport) {
@@ -27,9 +28,10 @@ CommandOutcome runPrintUrl(const std::optional<std::string>& runningReport, cons
         // Sharing on but without a page (its port could not be opened, say):
         // what the running program says of it.
         const bool on = !status.empty() && status != SharingStatus().text();
-        outcome.error = on ? "peakwell: " + status + "\n"
-                           : "peakwell: sharing is off; switch on \"Share Meters with Mobile\" in the tray menu (or run "
-                             "peakwell --share on) to see the meters in a browser\n";
+        outcome.error =
+            on ? "peakwell: " + status + "\n"
+               : "peakwell: sharing is off; switch on \"Share Meters with Mobile\" in the tray menu (or run "
+                 "peakwell --share on) to see the meters in a browser\n";
         return outcome;
     }
     outcome.error = "peakwell: " + status + "\n";

@@ -20,8 +20,9 @@ TEST(PrintUrlCommand, ARunningProgramsReportIsPrintedAsItsAddressesAndStatus) {
     on.companionPort = 29301;
     const std::vector<std::string> urls{"http://192.0.2.4:29300/", "http://studio.local:29300/"};
 
-    EXPECT_EQ(runPrintUrl(sharingReport(on, urls), {}),
-              (CommandOutcome{0, "http://192.0.2.4:29300/\nhttp://studio.local:29300/\n", "peakwell: " + on.text() + "\n"}));
+    EXPECT_EQ(
+        runPrintUrl(sharingReport(on, urls), {}),
+        (CommandOutcome{0, "http://192.0.2.4:29300/\nhttp://studio.local:29300/\n", "peakwell: " + on.text() + "\n"}));
 }
 
 TEST(PrintUrlCommand, WithoutAddressesItSaysWhySharingShowsNoPage) {

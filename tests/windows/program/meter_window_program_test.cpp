@@ -484,14 +484,21 @@ TEST_F(MeterWindowProgram, TheViewChannelsButtonShowsAGroupAgain) {
     ASSERT_TRUE(picture.viewChannelsButton);
     const Rect& button = picture.viewChannelsButton->frame;
     ASSERT_FALSE(picture.viewChannelsButton->toggles.empty());
-    // Its title is drawn there: lighter pixels than the panel's background.
-    const ScreenCapture shot(area);
+    // Its title is drawn there (once the window has painted): lighter pixels
+    // than the panel's background.
     int lit = 0;
-    for (LONG y = area.top + LONG(button.minY()); y < area.top + LONG(button.maxY()); ++y) {
-        for (LONG x = area.left + LONG(button.minX()); x < area.left + LONG(button.maxX()); ++x) {
-            lit += shot.at(x, y).green > 150 ? 1 : 0;
-        }
-    }
+    waitUntil(
+        [&] {
+            const ScreenCapture shot(area);
+            lit = 0;
+            for (LONG y = area.top + LONG(button.minY()); y < area.top + LONG(button.maxY()); ++y) {
+                for (LONG x = area.left + LONG(button.minX()); x < area.left + LONG(button.maxX()); ++x) {
+                    lit += shot.at(x, y).green > 150 ? 1 : 0;
+                }
+            }
+            return lit > 20;
+        },
+        10);
     EXPECT_GT(lit, 20) << "no title on the View Channels button";
 
     clickAt(area.left + LONG(button.midX()), area.top + LONG(button.midY()));
