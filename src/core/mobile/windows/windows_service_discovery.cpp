@@ -1,10 +1,12 @@
 // DNS-SD on Windows: Bonjour's dnssd.dll through the dns_sd.h code where
-// Bonjour is installed; otherwise Windows' own registration functions for
-// advertising (looking for hosts needs Bonjour); with neither, advertising
-// and looking fail with the reason, and servers stay reachable by address.
+// Bonjour is installed, falling back to Windows' own registration functions
+// when Bonjour's service is stopped; Windows' own alone where Bonjour is
+// missing (looking for hosts needs Bonjour); with neither, advertising and
+// looking fail with the reason, and servers stay reachable by address.
 
 #include "core/mobile/dns_sd/dns_sd_service_advertiser.hpp"
 #include "core/mobile/dns_sd/dns_sd_service_browser.hpp"
+#include "core/mobile/fallback_service_advertiser.hpp"
 #include "core/mobile/service_discovery.hpp"
 #include "core/mobile/unavailable_service_discovery.hpp"
 #include "core/mobile/windows/bonjour_dns_sd_functions.hpp"
@@ -13,10 +15,16 @@
 namespace peakwell {
 
 std::shared_ptr<ServiceAdvertiser> makeServiceAdvertiser(MainLoop& loop) {
-    if (auto bonjour = loadBonjourDnsSdFunctions()) return std::make_shared<DnsSdServiceAdvertiser>(loop, *bonjour);
+    std::shared_ptr<ServiceAdvertiser> windowsOwn;
     if (auto windows = WindowsDnsServiceFunctions::load()) {
-        return std::make_shared<WindowsDnsServiceAdvertiser>(loop, *windows);
+        windowsOwn = std::make_shared<WindowsDnsServiceAdvertiser>(loop, *windows);
     }
+    if (auto bonjour = loadBonjourDnsSdFunctions()) {
+        auto viaBonjour = std::make_shared<DnsSdServiceAdvertiser>(loop, *bonjour);
+        if (!windowsOwn) return viaBonjour;
+        return std::make_shared<FallbackServiceAdvertiser>(std::move(viaBonjour), std::move(windowsOwn));
+    }
+    if (windowsOwn) return windowsOwn;
     return std::make_shared<UnavailableServiceAdvertiser>(
         loop, "no DNS-SD service on this computer: neither Bonjour nor Windows' own");
 }
