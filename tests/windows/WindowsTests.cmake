@@ -71,7 +71,9 @@ target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock ws2
 function(peakwell_add_windows_test_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE peakwell_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
-  add_test(NAME ${target} COMMAND ${target} --gtest_filter=-${not_under_wine})
+  add_test(NAME ${target}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_test_program.bash $<TARGET_FILE:${target}>
+      --gtest_filter=-${not_under_wine})
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 endfunction()
 
