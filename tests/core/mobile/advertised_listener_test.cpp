@@ -13,44 +13,13 @@
 #include "core/mobile/tcp_mobile_meter_transport.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
+#include "support/scripted_service_advertiser.hpp"
 
 namespace peakwell {
 namespace {
 
 using Event = ServiceAdvertiser::Event;
 using Advertised = MobileMeterAdvertisement::Kind;
-
-// Records each advertise() and answers when the test says.
-class ScriptedAdvertiser final : public ServiceAdvertiser {
-public:
-    explicit ScriptedAdvertiser(const MainLoop& loop) : loop_(loop) {}
-
-    struct Request {
-        Service service;
-        std::function<void(const Event&)> handler;
-        double at = 0;
-        bool withdrawn = false;
-    };
-
-    Cancellable advertise(const Service& service, std::function<void(const Event&)> handler) override {
-        auto request = std::make_shared<Request>(Request{service, std::move(handler), loop_.now()});
-        requests.push_back(request);
-        return Cancellable([request] { request->withdrawn = true; });
-    }
-
-    void answer(Event::Kind kind, const std::string& text) {
-        ASSERT_FALSE(requests.empty());
-        const auto& request = *requests.back();
-        ASSERT_FALSE(request.withdrawn);
-        request.handler(
-            Event{kind, kind == Event::Kind::registered ? text : "", kind == Event::Kind::registered ? "" : text});
-    }
-
-    std::vector<std::shared_ptr<Request>> requests;
-
-private:
-    const MainLoop& loop_;
-};
 
 class AdvertisedListenerTest : public ::testing::Test {
 protected:

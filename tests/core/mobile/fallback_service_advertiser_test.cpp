@@ -3,46 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/platform/virtual_main_loop.hpp"
+#include "support/scripted_service_advertiser.hpp"
 
 namespace peakwell {
 namespace {
 
 using Event = ServiceAdvertiser::Event;
 using Kind = Event::Kind;
-
-// An advertiser the test drives: it keeps each advertisement's handler and
-// reports what the test tells it to, on a later turn of the loop.
-class ScriptedAdvertiser final : public ServiceAdvertiser {
-public:
-    explicit ScriptedAdvertiser(MainLoop& loop) : loop_(loop) {}
-
-    Cancellable advertise(const Service& service, std::function<void(const Event&)> handler) override {
-        advertised.push_back(service.name);
-        handler_ = std::make_shared<std::function<void(const Event&)>>(std::move(handler));
-        ++active;
-        return Cancellable([this, handler = handler_] {
-            *handler = nullptr;
-            --active;
-        });
-    }
-
-    void report(Event event) {
-        loop_.post([handler = handler_, event = std::move(event)] {
-            if (*handler) (*handler)(event);
-        });
-    }
-
-    std::vector<std::string> advertised;
-    int active = 0;
-
-private:
-    MainLoop& loop_;
-    std::shared_ptr<std::function<void(const Event&)>> handler_;
-};
 
 struct FallbackServiceAdvertiserTest : ::testing::Test {
     VirtualMainLoop loop;
@@ -59,49 +29,45 @@ struct FallbackServiceAdvertiserTest : ::testing::Test {
 
 TEST_F(FallbackServiceAdvertiserTest, ThePreferredWayIsUsedWhileItWorks) {
     auto advertisement = advertise();
-    bonjour->report({Kind::registered, "Peakwell", {}});
-    bonjour->report({Kind::waiting, {}, "busy"});
-    loop.runDue();
+    bonjour->answer(Kind::registered, "Peakwell");
+    bonjour->answer(Kind::waiting, "busy");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::registered);
     EXPECT_EQ(events[1].kind, Kind::waiting);
-    EXPECT_TRUE(windows->advertised.empty());
+    EXPECT_TRUE(windows->requests.empty());
 }
 
 // A stopped Bonjour service fails at once, or later when it stops; either way
 // the advertisement goes on through the fallback, once.
 TEST_F(FallbackServiceAdvertiserTest, AFailureMovesTheAdvertisementToTheFallbackOnce) {
     auto advertisement = advertise();
-    bonjour->report({Kind::registered, "Peakwell", {}});
-    bonjour->report({Kind::failed, {}, "DNS-SD registration failed (the service is not running)"});
-    loop.runDue();
-    EXPECT_EQ(bonjour->active, 0);
-    ASSERT_EQ(windows->advertised, std::vector<std::string>{"Peakwell"});
-    windows->report({Kind::registered, "Peakwell", {}});
-    windows->report({Kind::failed, {}, "DNS-SD registration failed (name taken)"});
-    loop.runDue();
+    bonjour->answer(Kind::registered, "Peakwell");
+    bonjour->answer(Kind::failed, "DNS-SD registration failed (the service is not running)");
+    EXPECT_TRUE(bonjour->requests.back()->withdrawn);
+    ASSERT_EQ(windows->requests.size(), 1u);
+    EXPECT_EQ(windows->requests[0]->service.name, "Peakwell");
+    windows->answer(Kind::registered, "Peakwell");
+    windows->answer(Kind::failed, "DNS-SD registration failed (name taken)");
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, Kind::registered);
     EXPECT_EQ(events[1].kind, Kind::registered);
     EXPECT_EQ(events[2].kind, Kind::failed);
     EXPECT_EQ(events[2].error,
               "DNS-SD registration failed (the service is not running); DNS-SD registration failed (name taken)");
-    EXPECT_EQ(windows->advertised.size(), 1u);
+    EXPECT_EQ(windows->requests.size(), 1u);
+    EXPECT_EQ(bonjour->requests.size(), 1u);
 }
 
 TEST_F(FallbackServiceAdvertiserTest, DroppingTheTokenEndsWhicheverWayIsInUse) {
     auto first = advertise();
     first.cancel();
-    EXPECT_EQ(bonjour->active, 0);
+    EXPECT_TRUE(bonjour->requests.back()->withdrawn);
 
     auto second = advertise();
-    bonjour->report({Kind::failed, {}, "stopped"});
-    loop.runDue();
-    EXPECT_EQ(windows->active, 1);
+    bonjour->answer(Kind::failed, "stopped");
+    ASSERT_FALSE(windows->requests.back()->withdrawn);
     second.cancel();
-    EXPECT_EQ(windows->active, 0);
-    windows->report({Kind::registered, "Peakwell", {}});
-    loop.runDue();
+    EXPECT_TRUE(windows->requests.back()->withdrawn);
     EXPECT_TRUE(events.empty());
 }
 
