@@ -22,8 +22,8 @@ void sendConsoleEvent(DWORD event) {
     auto routine = reinterpret_cast<ControlRoutine>(  // NOLINT(*-reinterpret-cast): how Windows hands out functions
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
     ASSERT_NE(routine, nullptr);
-    HANDLE thread = ::CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0,
-                                   nullptr);
+    HANDLE thread =
+        ::CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
     ASSERT_NE(thread, nullptr);
     ::CloseHandle(thread);
 }
