@@ -94,7 +94,14 @@ TEST_F(ViewerContextMenuPopoverTest, VisibilityRowsToggleTheGroupAndStayOpen) {
     pageRow("Playback").click();
     EXPECT_TRUE(model->isVisible(ChannelGroup::playback));
     ASSERT_TRUE(waitFor([this] { return pageRow("Playback").row().checked == true; }));
-    EXPECT_TRUE(mainRow("Playback Channels").isVisible());
+    // The left column's row comes back on a turn of its own.
+    EXPECT_TRUE(waitFor([this] {
+        try {
+            return mainRow("Playback Channels").isVisible();
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }));
     EXPECT_TRUE(popover->isVisible());
 }
 
