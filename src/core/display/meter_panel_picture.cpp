@@ -40,10 +40,20 @@ bool MeterPanelPicture::sameFrameworkAs(const MeterPanelPicture& other) const {
     return true;
 }
 
+namespace {
+
+Rect united(const Rect& a, const Rect& b) {
+    const double left = std::min(a.minX(), b.minX());
+    const double top = std::min(a.minY(), b.minY());
+    return {left, top, std::max(a.maxX(), b.maxX()) - left, std::max(a.maxY(), b.maxY()) - top};
+}
+
+}  // namespace
+
 PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& after) {
     if (!before.sameFrameworkAs(after)) return {{after.bounds()}, true};
     PanelRedraw redraw;
-    std::vector<Rect>& regions = redraw.regions;
+    std::optional<Rect> changed;
     for (std::size_t i = 0; i < after.strips.size(); ++i) {
         const PlacedMeterStrip& placed = after.strips[i];
         if (before.strips[i].strip == placed.strip) continue;
@@ -51,23 +61,10 @@ PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& a
         for (Rect part : placed.strip.changedParts(before.strips[i].strip, placed.frame.size())) {
             part.x += placed.frame.x;
             part.y += placed.frame.y;
-            // Parts at the same height (a bank row's meter areas, its level
-            // lines) become one band from the first to the last: between
-            // them lie only the gaps between strips and the dividers, which
-            // cost less to paint again than a clip of many pieces.
-            auto row = std::find_if(regions.begin(), regions.end(), [&](const Rect& region) {
-                return region.y == part.y && region.height == part.height;
-            });
-            if (row == regions.end()) {
-                regions.push_back(part);
-                continue;
-            }
-            const double left = std::min(row->x, part.x);
-            const double right = std::max(row->maxX(), part.maxX());
-            row->x = left;
-            row->width = right - left;
+            changed = changed ? united(*changed, part) : part;
         }
     }
+    if (changed) redraw.regions.push_back(*changed);
     return redraw;
 }
 

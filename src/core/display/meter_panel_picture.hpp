@@ -98,9 +98,11 @@ struct MeterPanelPicture {
 // What to repaint when `after` replaces `before`.
 struct PanelRedraw {
     // The whole panel when anything besides the strips' values changed,
-    // else the parts of the strips that differ, those at the same height
-    // joined into one band per row (nothing when the pictures are equal).
-    // Unchanged channel numbers and the scales are left alone.
+    // else one rectangle around every part of the strips that differs
+    // (nothing when the pictures are equal). One, because each rectangle
+    // costs the toolkit a fixed share (clearing it, copying the kept layer
+    // under it, a request to the display server) that outweighs painting
+    // the pixels between the changed parts again.
     std::vector<Rect> regions;
     // Whether anything but what the values draw changed (the framework, a
     // strip's number or empty track): a kept copy of that layer is stale.

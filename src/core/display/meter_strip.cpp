@@ -109,10 +109,51 @@ std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size) 
     // The number line shows only the number, which is the same; the fader
     // marker lies in the meter area.
     const Parts layout = parts(size);
-    std::vector<Rect> changed{layout.meterArea};
+    std::vector<Rect> changed = before.changedMeterRows(*this, size);
     if (layout.levelLine && levelText(level) != levelText(before.level)) changed.push_back(*layout.levelLine);
     if (layout.faderLine && faderText(fader) != faderText(before.fader)) changed.push_back(*layout.faderLine);
     return changed;
+}
+
+std::vector<Rect> MeterStrip::changedMeterRows(const MeterStrip& after, Size size) const {
+    const Meter was = meter(size);
+    const Meter is = after.meter(size);
+    if (was == is) return {};
+    // A marker that moved or changed colour may lie anywhere beside the track.
+    if (was.faderMarker != is.faderMarker || was.track != is.track || was.cornerRadius != is.cornerRadius) {
+        return {parts(size).meterArea};
+    }
+    // Rows that both bars fill, or that neither reaches, are drawn alike: only
+    // those between the two tops change, and those of a peak line that
+    // moved, came or went. Everything the values draw lies within the track.
+    struct Span {
+        double top;
+        double bottom;
+    };
+    std::vector<Span> spans;
+    const auto barTop = [](const Meter& drawing) {
+        return drawing.levelBar ? drawing.levelBar->minY() : drawing.track.maxY();
+    };
+    if (was.levelBands != is.levelBands) {
+        spans.push_back({std::min(barTop(was), barTop(is)), std::max(barTop(was), barTop(is))});
+    }
+    if (was.peakLine != is.peakLine) {
+        for (const auto& line : {was.peakLine, is.peakLine}) {
+            if (line) spans.push_back({line->minY(), line->maxY()});
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
+    std::vector<Rect> rows;
+    for (const Span& span : spans) {
+        // Rows that touch or overlap are one rectangle; each must cover the
+        // pixels the edges of either drawing partly cover.
+        if (!rows.empty() && span.top <= rows.back().maxY()) {
+            rows.back().height = std::max(rows.back().maxY(), span.bottom) - rows.back().y;
+            continue;
+        }
+        rows.push_back({is.track.x, span.top, is.track.width, span.bottom - span.top});
+    }
+    return rows;
 }
 
 MeterStrip::Meter MeterStrip::meter(Size size) const {

@@ -92,6 +92,11 @@ struct MeterStrip {
     // parts whose drawing the changed values touch (the meter area, the level
     // line, the fader line). Nothing when they are equal.
     std::vector<Rect> changedParts(const MeterStrip& before, Size size) const;
+    // The part of the meter area that differs when `after` replaces this
+    // strip: the rows between the two level tops and those of a peak line
+    // that moved, across the track; the whole meter area when the fader
+    // marker changed. Top to bottom, apart from each other.
+    std::vector<Rect> changedMeterRows(const MeterStrip& after, Size size) const;
 
     // What of a strip is drawn: all of it, only what stays while the levels
     // change (the number, the empty track and the fader marker beside it),

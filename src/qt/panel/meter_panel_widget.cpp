@@ -99,8 +99,8 @@ void MeterPanelWidget::refreshStrips() {
     if (redraw.fixedLayerChanged) fixedLayerStale_ = true;
     picture_ = std::move(next);
     if (redraw.regions.empty()) return;
-    // A band per bank row at most, painted together in one pass now rather
-    // than on a later turn: the frame costs the one turn that brought it.
+    // Painted now rather than on a later turn: the frame costs the one turn
+    // that brought it.
     QRegion changed;
     for (const Rect& region : redraw.regions) changed += enclosingRect(region);
     repaint(changed);

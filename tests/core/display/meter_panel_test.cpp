@@ -327,7 +327,8 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     EXPECT_TRUE(same.regions.empty());
     EXPECT_FALSE(same.fixedLayerChanged);
 
-    // One strip's level: its meter area, not its number.
+    // One strip's level: the rows its new bar covers, across its track;
+    // neither its number nor the rest of its meter area.
     readings[G::playback][1].level = -4;
     const auto after = compose(size);
     const auto changed = stripsOf(after, G::playback)[1];
@@ -335,8 +336,13 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     meter.x += changed->frame.x;
     meter.y += changed->frame.y;
     ASSERT_GT(meter.y, changed->frame.y);
+    const MeterStrip::Meter drawing = changed->strip.meter(changed->frame.size());
+    ASSERT_TRUE(drawing.levelBar);
+    const Rect bar{changed->frame.x + drawing.track.x, changed->frame.y + drawing.levelBar->y, drawing.track.width,
+                   drawing.track.maxY() - drawing.levelBar->y};
+    ASSERT_LT(bar.height, meter.height);
     const PanelRedraw level = redrawOf(before, after);
-    EXPECT_EQ(level.regions, std::vector<Rect>{meter});
+    EXPECT_EQ(level.regions, std::vector<Rect>{bar});
     EXPECT_FALSE(level.fixedLayerChanged) << "levels alone leave the fixed layer as it is";
 
     // A fader: the same meter area, but its marker lies in the fixed layer.
@@ -346,13 +352,26 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     EXPECT_TRUE(fader.fixedLayerChanged);
     readings[G::playback][1].fader = 0.0;
 
-    // Strips of one row, of two groups, far apart: one band from the first to the last.
-    readings[G::input][0].level = -20;
+    // Meter areas of one row, of two groups, far apart (both faders'
+    // markers changed): one band from the first to the last.
+    readings[G::input][0].fader = -20.0;
     const auto row = compose(size);
     const auto first = stripsOf(row, G::input)[0];
     ASSERT_EQ(first->frame.y, changed->frame.y);
     EXPECT_EQ(redrawOf(before, row).regions,
               (std::vector<Rect>{Rect{first->frame.x, meter.y, meter.maxX() - first->frame.x, meter.height}}));
+
+    // Changes in strips apart, of different heights: one rectangle around
+    // them all, not a piece per strip.
+    readings[G::output][0].level = -33;
+    const auto apart = compose(size);
+    const Rect rowBand = redrawOf(before, row).regions.at(0);
+    const Rect output = redrawOf(row, apart).regions.at(0);
+    ASSERT_NE(output.y, rowBand.y);
+    const double left = std::min(rowBand.x, output.x), top = std::min(rowBand.y, output.y);
+    EXPECT_EQ(redrawOf(before, apart).regions,
+              (std::vector<Rect>{Rect{left, top, std::max(rowBand.maxX(), output.maxX()) - left,
+                                      std::max(rowBand.maxY(), output.maxY()) - top}}));
 
     // A strip whose number differs in the same place: the whole strip, and
     // the kept fixed layer (numbers, empty tracks) is stale.
@@ -366,7 +385,7 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     EXPECT_EQ(resized.regions, (std::vector<Rect>{Rect{0, 0, 120, 100}}));
     EXPECT_TRUE(resized.fixedLayerChanged);
     model.setDeviceName("Babyface Pro");  // no name line at this size: the picture stays
-    EXPECT_TRUE(redrawOf(row, compose(size)).regions.empty());
+    EXPECT_TRUE(redrawOf(apart, compose(size)).regions.empty());
 }
 
 TEST_F(MeterPanelTest, DisplayListPaintsBackgroundChromeScalesThenStripsInsideTheRoundedClip) {

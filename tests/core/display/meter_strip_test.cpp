@@ -358,6 +358,13 @@ TEST(MeterStripTest, ChangedPartsAreThoseTheChangedValuesTouch) {
     before.readouts = MeterReadouts::full;
     const Size size{30, 100};
     const Rect whole{0, 0, 30, 100}, meter{0, 15, 30, 59}, levelLine{0, 76, 30, 11}, faderLine{0, 89, 30, 11};
+    // The track runs from x 11.55, 6.9 wide, over y 18 … 71; a level or peak
+    // of v dBFS lies at 71 − 53 (v + 60) / 60, a peak line 0.8 high around it.
+    const auto at = [](double dbfs) { return 71 - 53 * (dbfs + 60) / 60; };
+    const auto rows = [](double top, double bottom) { return Rect{11.55, top, 6.9, bottom - top}; };
+    const Rect levelRise = rows(at(-6.22), at(-6.25));
+    const Rect levelFall = rows(at(-6.25), at(-9));
+    const Rect newPeak = rows(at(-1) - 0.4, at(-1) + 0.4), oldPeak = rows(at(-3) - 0.4, at(-3) + 0.4);
     struct Case {
         const char* change;
         void (*apply)(MeterStrip&);
@@ -365,9 +372,13 @@ TEST(MeterStripTest, ChangedPartsAreThoseTheChangedValuesTouch) {
     };
     const Case cases[] = {
         {"nothing", [](MeterStrip&) {}, {}},
-        {"level, same text", [](MeterStrip& s) { s.level = -6.22; }, {meter}},
-        {"level and its text", [](MeterStrip& s) { s.level = -9; }, {meter, levelLine}},
-        {"peak", [](MeterStrip& s) { s.peak = -1; }, {meter}},
+        {"level, same text", [](MeterStrip& s) { s.level = -6.22; }, {levelRise}},
+        {"level and its text", [](MeterStrip& s) { s.level = -9; }, {levelFall, levelLine}},
+        {"level below the track, new text", [](MeterStrip& s) { s.level = -70; }, {rows(at(-6.25), 71), levelLine}},
+        {"peak, apart from its old line", [](MeterStrip& s) { s.peak = -1; }, {newPeak, oldPeak}},
+        {"peak, over its old line", [](MeterStrip& s) { s.peak = -2.9; }, {rows(at(-2.9) - 0.4, at(-3) + 0.4)}},
+        {"peak gone", [](MeterStrip& s) { s.peak = std::nullopt; }, {oldPeak}},
+        {"level up to the peak", [](MeterStrip& s) { s.level = -3; }, {rows(at(-3), at(-6.25)), levelLine}},
         {"fader", [](MeterStrip& s) { s.fader = -3; }, {meter, faderLine}},
         {"fader starts moving", [](MeterStrip& s) { s.isFaderMoving = true; }, {meter}},
         {"level and fader", [](MeterStrip& s) { s.level = -1, s.fader = 2; }, {meter, levelLine, faderLine}},
@@ -380,7 +391,9 @@ TEST(MeterStripTest, ChangedPartsAreThoseTheChangedValuesTouch) {
         SCOPED_TRACE(c.change);
         MeterStrip after = before;
         c.apply(after);
-        EXPECT_EQ(after.changedParts(before, size), c.parts);
+        const auto parts = after.changedParts(before, size);
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) expectRectNear(parts[i], c.parts[i]);
     }
 }
 
