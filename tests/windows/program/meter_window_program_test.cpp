@@ -433,8 +433,12 @@ TEST_F(MeterWindowProgram, ADoubleClickSwitchesToTheHorizontalMaximumAndBack) {
         << "at " << after.left << ", " << after.top << ", " << after.right - after.left << " wide";
 }
 
-// The window's kind and presentation as Windows keeps them: a layered tool
-// window (no taskbar button) at the stored opacity, topmost while pinned.
+// The window's kind and presentation: a layered tool window (no taskbar
+// button), topmost while pinned, whose pixels outside the panel's rounded
+// corners are transparent (the display's white root shows there) and whose
+// others carry the stored opacity. No compositor runs on the test's display,
+// so the window's premultiplied pixels show as they are: the background at
+// half opacity shows at half its brightness.
 struct PresentationCase {
     const char* name;
     bool pinned;
@@ -461,12 +465,35 @@ TEST_P(MeterWindowPresentation, IsALayeredToolWindowAtTheStoredOpacityTopmostWhi
     EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(extended & WS_EX_APPWINDOW);
     EXPECT_EQ((extended & WS_EX_TOPMOST) != 0, c.pinned);
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    ASSERT_TRUE(extended & WS_EX_LAYERED);
-    ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
-    EXPECT_TRUE(flags & LWA_ALPHA);
-    EXPECT_EQ(alpha, c.alpha);
+    EXPECT_TRUE(extended & WS_EX_LAYERED);
+
+    const RECT area = clientOnScreen(window);
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    const Color background = meter_palette::panelBackground;
+    const double opacity = c.alpha / 255.0;
+    const Color shown{background.red * opacity, background.green * opacity, background.blue * opacity, 1};
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    std::unique_ptr<ScreenCapture> shot;
+    const auto at = [&](LONG x, LONG y) { return shot->at(area.left + x, area.top + y); };
+    // The edges' middles are the panel's background (once painted).
+    const bool painted = waitUntil(
+        [&] {
+            shot = std::make_unique<ScreenCapture>(screen);
+            return matches(at(0, height / 2), shown) && matches(at(width - 1, height / 2), shown) &&
+                   matches(at(width / 2, 0), shown) && matches(at(width / 2, height - 1), shown);
+        },
+        10);
+    const Rgb edge = at(0, height / 2);
+    EXPECT_TRUE(painted) << "the left edge's middle is " << edge.red << ", " << edge.green << ", " << edge.blue;
+    // The corner pixels lie outside the rounding: the root behind shows,
+    // as in the screen's far corner, which no window covers.
+    const Rgb root = shot->at(screen.right - 1, screen.bottom - 1);
+    ASSERT_GT(root.red + root.green + root.blue, 600) << "the display's root is not white";
+    for (const POINT corner : {POINT{0, 0}, POINT{width - 1, 0}, POINT{0, height - 1}, POINT{width - 1, height - 1}}) {
+        const Rgb seen = at(corner.x, corner.y);
+        EXPECT_TRUE(seen.red == root.red && seen.green == root.green && seen.blue == root.blue)
+            << "at " << corner.x << ", " << corner.y << ": " << seen.red << ", " << seen.green << ", " << seen.blue;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeterWindowPresentation,
