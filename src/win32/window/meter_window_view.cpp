@@ -11,6 +11,7 @@
 #include "win32/window/meter_panel_view.hpp"
 #include "win32/window/screen_coordinates.hpp"
 #include "win32/window/window_events.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::win32 {
 namespace {
@@ -90,7 +91,7 @@ void MeterWindowView::addDirty(const RECT& pixels) {
 }
 
 LRESULT CALLBACK MeterWindowView::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* view = reinterpret_cast<MeterWindowView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* view = pointerFromInteger<MeterWindowView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return view->handle(message, wParam, lParam);
 }
@@ -228,10 +229,10 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SHOWWINDOW:
             if (wParam == FALSE && rules_) rules_->didHide();
             break;
-        case WM_GETMINMAXINFO: surface_->fillTrackingSizes(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+        case WM_GETMINMAXINFO: surface_->fillTrackingSizes(*pointerFromInteger<MINMAXINFO*>(lParam)); return 0;
         case WM_SIZING: {
             if (!rules_) break;
-            auto& proposed = *reinterpret_cast<RECT*>(lParam);
+            auto& proposed = *pointerFromInteger<RECT*>(lParam);
             const double s = scale();
             const Size size =
                 rules_->willResize({(proposed.right - proposed.left) / s, (proposed.bottom - proposed.top) / s});
@@ -253,7 +254,7 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOVE:
         case WM_SIZE: reportFrame(); return 0;
         case WM_DPICHANGED: {
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const auto* suggested = pointerFromInteger<const RECT*>(lParam);
             SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             if (rules_) rules_->didChangeScreen();
