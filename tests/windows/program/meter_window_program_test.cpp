@@ -585,10 +585,18 @@ TEST_F(MeterWindowProgram, ThePortTypedIntoTheConnectionWindowIsWhereTheProgramL
     SendMessageW(portField, EM_SETSEL, 0, -1);
     const int newPort = freeUdpPort();
     for (const char digit : std::to_string(newPort)) press({WORD(digit)});
-    wchar_t typed[16]{};
-    // Another process's field answers WM_GETTEXT, not GetWindowText.
-    SendMessageW(portField, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(typed));
-    EXPECT_EQ(std::to_wstring(newPort), typed);
+    // The keys reach the field in their time (a loaded machine takes a while).
+    std::wstring typed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            wchar_t text[16]{};
+            // Another process's field answers WM_GETTEXT, not GetWindowText.
+            SendMessageW(portField, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(text));
+            typed = text;
+            return typed == std::to_wstring(newPort);
+        },
+        10))
+        << "the field holds " << std::string(typed.begin(), typed.end()) << ", not " << newPort;
     press({VK_RETURN});
     press({VK_ESCAPE});
     EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(connection); }, 10)) << "Escape left the window open";
