@@ -170,12 +170,21 @@ if(TARGET peakwell)
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/running_program.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/single_instance_test.cpp)
   target_link_libraries(win32_program_tests PRIVATE peakwell_test_support GTest::gtest_main peakwell_win32_app
-    peakwell_core)
+    peakwell_core iphlpapi)
   add_dependencies(win32_program_tests peakwell peakwell-sim)
+  set(sharing_suite SharingFromTheTrayMenu.*)
   add_test(NAME win32_program_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
-    wine $<TARGET_FILE:win32_program_tests>)
+    wine $<TARGET_FILE:win32_program_tests> --gtest_filter=-${sharing_suite})
   set_tests_properties(win32_program_tests PROPERTIES TIMEOUT 300
     ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-desktop")
+  # Sharing announces itself (DNS-SD): its suite runs in a network namespace
+  # with loopback alone, with a Wine prefix and so a wine server of its own
+  # started in there (the server makes the program's sockets).
+  add_test(NAME win32_program_sharing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_loopback_only.sh
+    bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
+    wine $<TARGET_FILE:win32_program_tests> --gtest_filter=${sharing_suite})
+  set_tests_properties(win32_program_sharing PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-sharing")
   # Its subsystem, manifest and icon, read from the file.
   add_test(NAME win32_program_resources COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/resources_test.sh
     $<TARGET_FILE:peakwell>)

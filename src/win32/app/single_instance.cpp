@@ -1,4 +1,5 @@
 #include "win32/app/single_instance.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -85,10 +86,10 @@ SingleInstance::Role SingleInstance::claim(Request request) {
 }
 
 LRESULT CALLBACK SingleInstance::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<SingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = pointerFromInteger<SingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-        case WM_COPYDATA: return self->handle(*reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
+        case WM_COPYDATA: return self->handle(*pointerFromInteger<const COPYDATASTRUCT*>(lParam)) ? TRUE : FALSE;
         case WM_QUERYENDSESSION: return TRUE;
         case WM_ENDSESSION:
             if (wParam != FALSE && self->sessionEnding) self->sessionEnding();
@@ -111,7 +112,7 @@ bool SingleInstance::handle(const COPYDATASTRUCT& data) const {
             std::uint64_t handle = 0;
             if (!sharingReport || data.cbData != sizeof handle) return false;
             std::memcpy(&handle, data.lpData, sizeof handle);
-            const auto asker = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+            const auto asker = pointerFromInteger<HWND>(static_cast<std::uintptr_t>(handle));
             const std::string report = sharingReport();
             COPYDATASTRUCT answer{data.dwData, static_cast<DWORD>(report.size()), const_cast<char*>(report.data())};
             DWORD_PTR taken = 0;
@@ -124,9 +125,9 @@ bool SingleInstance::handle(const COPYDATASTRUCT& data) const {
 }
 
 LRESULT CALLBACK SingleInstance::answerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* answer = reinterpret_cast<std::optional<std::string>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* answer = pointerFromInteger<std::optional<std::string>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message != WM_COPYDATA || answer == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    const auto* data = pointerFromInteger<const COPYDATASTRUCT*>(lParam);
     answer->emplace(data->cbData == 0 ? std::string()
                                       : std::string(static_cast<const char*>(data->lpData), data->cbData));
     return TRUE;

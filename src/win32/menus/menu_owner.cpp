@@ -1,4 +1,5 @@
 #include "win32/menus/menu_owner.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::win32 {
 namespace {
@@ -32,10 +33,10 @@ MenuOwner::~MenuOwner() {
 }
 
 LRESULT CALLBACK MenuOwner::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<MenuOwner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = pointerFromInteger<MenuOwner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self) {
         if (message == WM_INITMENUPOPUP) {
-            self->opened_ = reinterpret_cast<HMENU>(wParam);
+            self->opened_ = pointerFromInteger<HMENU>(wParam);
         } else if (message == WM_ENTERIDLE && wParam == MSGF_MENU && self->opened_) {
             // The menu is drawn and waits for the user: its rows have their places.
             const HMENU shown = self->opened_;

@@ -10,6 +10,7 @@
 #include "core/platform/descriptor_watchers.hpp"
 #include "core/platform/native_socket.hpp"
 #include "core/platform/timer_queue.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::win32 {
 namespace {
@@ -43,7 +44,7 @@ struct Win32MainLoop::State {
     std::vector<std::function<void()>> posted;
 
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* state = pointerFromInteger<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (state == nullptr) return DefWindowProcW(window, message, wParam, lParam);
         switch (message) {
             case postedMessage: state->runPosted(); return 0;

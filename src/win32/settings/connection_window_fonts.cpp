@@ -1,4 +1,5 @@
 #include "win32/settings/connection_window_fonts.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 #include <array>
 #include <cwchar>
@@ -17,7 +18,7 @@ constexpr std::array koreanFaces{L"Malgun Gothic", L"Noto Sans CJK KR"};
 constexpr std::array monospacedFaces{L"Consolas", L"Cascadia Mono", L"DejaVu Sans Mono"};
 
 int CALLBACK faceFound(const LOGFONTW* /*font*/, const TEXTMETRICW* /*metrics*/, DWORD /*type*/, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
+    *pointerFromInteger<bool*>(found) = true;
     return 0;
 }
 

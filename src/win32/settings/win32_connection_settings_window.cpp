@@ -7,6 +7,7 @@
 #include "core/connection/connection_help_language.hpp"
 #include "core/connection/connection_settings_controller.hpp"
 #include "core/platform/windows/windows_text.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::win32 {
 namespace texts = connection_settings_texts;
@@ -168,10 +169,10 @@ void Win32ConnectionSettingsWindow::hide() { ::ShowWindow(window_, SW_HIDE); }
 LRESULT CALLBACK Win32ConnectionSettingsWindow::windowProcedure(HWND window, UINT message, WPARAM wParam,
                                                                 LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        const auto* creation = pointerFromInteger<const CREATESTRUCTW*>(lParam);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
-    auto* self = reinterpret_cast<Win32ConnectionSettingsWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = pointerFromInteger<Win32ConnectionSettingsWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self || !self->window_) return ::DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }
@@ -182,15 +183,15 @@ LRESULT Win32ConnectionSettingsWindow::handle(UINT message, WPARAM wParam, LPARA
             refreshPending_ = false;
             refresh();
             return 0;
-        case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return 0;
+        case WM_COMMAND: command(LOWORD(wParam), HIWORD(wParam), pointerFromInteger<HWND>(lParam)); return 0;
         case WM_CLOSE:
             // The close button is "Done": hidden, never destroyed.
             controller_.hideWindow();
             return 0;
         case WM_CTLCOLORSTATIC: {
             // Hints and the status are dimmed, the way secondary text is.
-            const auto control = reinterpret_cast<HWND>(lParam);
-            const auto dc = reinterpret_cast<HDC>(wParam);
+            const auto control = pointerFromInteger<HWND>(lParam);
+            const auto dc = pointerFromInteger<HDC>(wParam);
             const bool secondary =
                 std::find(secondaryTexts_.begin(), secondaryTexts_.end(), control) != secondaryTexts_.end();
             ::SetTextColor(dc, ::GetSysColor(secondary ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
@@ -200,7 +201,7 @@ LRESULT Win32ConnectionSettingsWindow::handle(UINT message, WPARAM wParam, LPARA
         case WM_DPICHANGED: {
             fonts_.make(HIWORD(wParam), controller_.helpLanguage.get());
             applyFonts();
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const auto* suggested = pointerFromInteger<const RECT*>(lParam);
             ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             layOut();
@@ -213,7 +214,7 @@ LRESULT Win32ConnectionSettingsWindow::handle(UINT message, WPARAM wParam, LPARA
 HWND Win32ConnectionSettingsWindow::control(const wchar_t* windowClass, DWORD style, int id, const std::string& text,
                                             DWORD extendedStyle) {
     return ::CreateWindowExW(extendedStyle, windowClass, wide(text).c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+                             pointerFromInteger<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
 }
 
 void Win32ConnectionSettingsWindow::createControls() {

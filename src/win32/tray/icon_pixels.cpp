@@ -70,9 +70,7 @@ IconPixels IconPixels::render(const DisplayList& commands, int side) {
     IconPixels image;
     image.side = std::max(side, 0);
     image.pixels.assign(static_cast<std::size_t>(image.side) * static_cast<std::size_t>(image.side), 0);
-    auto pixel = [&image](int x, int y) -> std::uint32_t& {
-        return image.pixels[static_cast<std::size_t>(y * image.side + x)];
-    };
+    auto pixel = [&image](int x, int y) -> std::uint32_t& { return image.pixels[index(x, y, image.side)]; };
     for (const DrawCommand& command : commands) {
         if (const auto* fill = std::get_if<FillRect>(&command)) {
             eachPixel(fill->rect, image.side,

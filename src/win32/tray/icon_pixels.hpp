@@ -22,7 +22,11 @@ struct IconPixels {
     static IconPixels render(const DisplayList& commands, int side);
     static IconPixels render(const std::vector<FillRect>& fills, int side);
 
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * side + x)]; }
+    std::uint32_t at(int x, int y) const { return pixels[index(x, y, side)]; }
+    // Where pixel (x, y) of an image `side` wide lies in `pixels`.
+    static std::size_t index(int x, int y, int side) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x);
+    }
     // A colour at full alpha as a pixel, for comparisons.
     static std::uint32_t opaque(const Color& color);
 

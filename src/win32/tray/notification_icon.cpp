@@ -1,4 +1,5 @@
 #include "win32/tray/notification_icon.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 #include <shellapi.h>
 #include <windowsx.h>
@@ -78,7 +79,7 @@ NotificationIcon::~NotificationIcon() {
 }
 
 LRESULT CALLBACK NotificationIcon::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<NotificationIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = pointerFromInteger<NotificationIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
     return self->handle(message, wParam, lParam);
 }

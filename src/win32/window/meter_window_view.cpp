@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/display/meter_panel_picture.hpp"
 #include "core/shell/meter_window.hpp"
 #include "win32/paint/display_list_painter.hpp"
 #include "win32/paint/gdiplus_api.hpp"
@@ -12,11 +11,17 @@
 #include "win32/window/meter_panel_view.hpp"
 #include "win32/window/screen_coordinates.hpp"
 #include "win32/window/window_events.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::win32 {
 namespace {
 
 constexpr wchar_t windowClassName[] = L"PeakwellMeterWindow";
+// Paints what was asked for since the last paint. A window whose pixels go
+// to the system by UpdateLayeredWindow has no use for WM_PAINT, and some
+// systems (Wine) send it no more once the window shows: the window asks
+// itself, once for any number of requests before the paint.
+constexpr UINT paintMessage = WM_APP + 1;
 
 void registerClass(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};
@@ -41,8 +46,10 @@ MeterWindowView::MeterWindowView(Size size) {
                               CW_USEDEFAULT, static_cast<int>(std::lround(size.width * scale)),
                               static_cast<int>(std::lround(size.height * scale)), nullptr, nullptr, instance, nullptr);
     surface_ = std::make_unique<Win32WindowSurface>(window_);
-    // A layered window shows nothing until its attributes are set.
-    surface_->setOpacity(1);
+    surface_->applyOpacity = [this](BYTE alpha) {
+        canvas_.setOpacity(alpha);
+        canvas_.present(window_);
+    };
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MeterWindowView::procedure));
     surface_->willClose = [this] {
@@ -52,11 +59,6 @@ MeterWindowView::MeterWindowView(Size size) {
 
 MeterWindowView::~MeterWindowView() {
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
-    if (bufferDc_) {
-        SelectObject(bufferDc_, bufferDefault_);
-        DeleteObject(buffer_);
-        DeleteDC(bufferDc_);
-    }
     DestroyWindow(window_);
 }
 
@@ -76,16 +78,20 @@ Size MeterWindowView::contentSize() const {
 }
 
 void MeterWindowView::invalidate(const std::optional<Rect>& part) {
-    if (!part) {
-        InvalidateRect(window_, nullptr, FALSE);
-        return;
-    }
-    const RECT pixels = enclosingRect(*part, scale());
-    InvalidateRect(window_, &pixels, FALSE);
+    RECT client{};
+    GetClientRect(window_, &client);
+    addDirty(part ? enclosingRect(*part, scale()) : client);
+}
+
+void MeterWindowView::addDirty(const RECT& pixels) {
+    RECT joined{};
+    UnionRect(&joined, &dirty_, &pixels);  // an empty one adds nothing
+    dirty_ = joined;
+    if (!paintPosted_) paintPosted_ = PostMessageW(window_, paintMessage, 0, 0) != FALSE;
 }
 
 LRESULT CALLBACK MeterWindowView::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* view = reinterpret_cast<MeterWindowView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* view = pointerFromInteger<MeterWindowView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     return view->handle(message, wParam, lParam);
 }
@@ -140,34 +146,27 @@ void MeterWindowView::reportFrame() {
 }
 
 void MeterWindowView::paint() {
-    PAINTSTRUCT paint{};
-    const HDC target = BeginPaint(window_, &paint);
+    paintPosted_ = false;
     RECT client{};
     GetClientRect(window_, &client);
-    if (!bufferDc_ || bufferSize_.cx != client.right || bufferSize_.cy != client.bottom) {
-        if (bufferDc_) {
-            SelectObject(bufferDc_, bufferDefault_);
-            DeleteObject(buffer_);
-            DeleteDC(bufferDc_);
-        }
-        bufferDc_ = CreateCompatibleDC(target);
-        buffer_ = CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        bufferDefault_ = SelectObject(bufferDc_, buffer_);
-        bufferSize_ = {client.right, client.bottom};
-    }
+    // A new canvas (the window's first paint, or a new size) is painted whole.
+    const bool fresh = canvas_.reserve({client.right, client.bottom});
+    Gdiplus::Bitmap* pixels = canvas_.pixels();
+    RECT dirty{};
+    IntersectRect(&dirty, &dirty_, &client);
+    dirty_ = {};
+    if (fresh) dirty = client;
+    if (!pixels || IsRectEmpty(&dirty)) return;
     {
-        Gdiplus::Graphics graphics(bufferDc_);
-        const RECT& dirty = paint.rcPaint;
+        Gdiplus::Graphics graphics(pixels);
         graphics.SetClip(Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
-        // Outside the panel's rounded corners: the background, which the
-        // window's opacity shows as it does the panel.
-        graphics.Clear(gdiplusColor(MeterPanelPicture::background));
+        // Outside the panel's rounded corners nothing: what lies behind the
+        // window shows there.
+        graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
         DisplayListPainter::prepare(graphics, scale());
         if (content_) content_->paint(graphics);
     }
-    BitBlt(target, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-           paint.rcPaint.bottom - paint.rcPaint.top, bufferDc_, paint.rcPaint.left, paint.rcPaint.top, SRCCOPY);
-    EndPaint(window_, &paint);
+    canvas_.present(window_, fresh ? nullptr : &dirty);
 }
 
 LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -230,10 +229,10 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SHOWWINDOW:
             if (wParam == FALSE && rules_) rules_->didHide();
             break;
-        case WM_GETMINMAXINFO: surface_->fillTrackingSizes(*reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+        case WM_GETMINMAXINFO: surface_->fillTrackingSizes(*pointerFromInteger<MINMAXINFO*>(lParam)); return 0;
         case WM_SIZING: {
             if (!rules_) break;
-            auto& proposed = *reinterpret_cast<RECT*>(lParam);
+            auto& proposed = *pointerFromInteger<RECT*>(lParam);
             const double s = scale();
             const Size size =
                 rules_->willResize({(proposed.right - proposed.left) / s, (proposed.bottom - proposed.top) / s});
@@ -255,7 +254,7 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOVE:
         case WM_SIZE: reportFrame(); return 0;
         case WM_DPICHANGED: {
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const auto* suggested = pointerFromInteger<const RECT*>(lParam);
             SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             if (rules_) rules_->didChangeScreen();
@@ -267,8 +266,16 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (message == WM_SETTINGCHANGE && wParam != SPI_SETWORKAREA) break;
             if (screensChanged) screensChanged();
             break;
-        case WM_ERASEBKGND: return 1;  // painted whole by WM_PAINT
-        case WM_PAINT: paint(); return 0;
+        case WM_ERASEBKGND: return 1;  // the canvas covers every pixel
+        case WM_PAINT: {
+            // The system asks too (the window shows, say).
+            PAINTSTRUCT asked{};
+            BeginPaint(window_, &asked);
+            EndPaint(window_, &asked);
+            addDirty(asked.rcPaint);
+            return 0;
+        }
+        case paintMessage: paint(); return 0;
         case WM_CLOSE:
             // Hidden, never destroyed: the window comes back with its frame.
             surface_->close();

@@ -8,6 +8,7 @@
 
 #include "core/platform/geometry.hpp"
 #include "core/shell/window_event.hpp"
+#include "win32/window/layered_canvas.hpp"
 #include "win32/window/win32_window_surface.hpp"
 
 namespace peakwell {
@@ -23,9 +24,10 @@ class MeterPanelView;
 // pinned. Windows runs its moves and resizes: WM_NCHITTEST answers from the
 // rules' hit test (a caption where a drag moves the window, the edges where
 // it resizes), so Windows' own snapping applies, and the rules hear of the
-// gesture's start and end as a press and a release. Painting is
-// double-buffered through a memory bitmap and covers only what the panel
-// asked to repaint.
+// gesture's start and end as a press and a release. The window's pixels
+// are its own (LayeredCanvas): transparent outside the panel's rounded
+// corners, at the window's opacity; painting covers only what the panel
+// asked to repaint, and only that part is handed to the system.
 class MeterWindowView {
 public:
     // The window is created hidden at `size` points on the primary screen.
@@ -56,6 +58,8 @@ private:
     bool sendMouse(WindowEvent::Type type, POINT screenPoint, int clickCount);
     bool sendKey(UINT message, WPARAM key);
     LRESULT hitTest(POINT screenPoint);
+    // Adds to what the next paint covers, and asks for that paint.
+    void addDirty(const RECT& pixels);
     void paint();
     void reportFrame();
     double scale() const;
@@ -66,11 +70,11 @@ private:
     MeterWindow* rules_ = nullptr;
     MeterPanelView* content_ = nullptr;
     std::optional<Rect> knownFrame_;
-    // The back buffer: a bitmap the size of the window, kept between paints.
-    HDC bufferDc_ = nullptr;
-    HBITMAP buffer_ = nullptr;
-    HGDIOBJ bufferDefault_ = nullptr;
-    SIZE bufferSize_{};
+    // The window's pixels, kept between paints.
+    LayeredCanvas canvas_;
+    // What the next paint covers (pixels), and whether it was asked for.
+    RECT dirty_{};
+    bool paintPosted_ = false;
 };
 
 }  // namespace peakwell::win32

@@ -1,4 +1,5 @@
 #include "win32/window/screen_coordinates.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ std::vector<DisplayScreen> ScreenCoordinates::screens() const {
     EnumDisplayMonitors(
         nullptr, nullptr,
         [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-            auto* into = reinterpret_cast<Found*>(data);
+            auto* into = pointerFromInteger<Found*>(data);
             MONITORINFO info{};
             info.cbSize = sizeof info;
             GetMonitorInfoW(monitor, &info);

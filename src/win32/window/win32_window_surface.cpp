@@ -75,8 +75,7 @@ void Win32WindowSurface::setStaysOnTop(bool onTop) {
 }
 
 void Win32WindowSurface::setOpacity(double opacity) {
-    SetLayeredWindowAttributes(window_, 0, static_cast<BYTE>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)),
-                               LWA_ALPHA);
+    if (applyOpacity) applyOpacity(static_cast<BYTE>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)));
 }
 
 void Win32WindowSurface::showInFront() {

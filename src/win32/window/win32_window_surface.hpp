@@ -21,6 +21,8 @@ public:
 
     // Called when the surface hides the window (the rules' close).
     std::function<void()> willClose;
+    // Applies a new opacity (0 to 255): the window's pixels carry it.
+    std::function<void(BYTE alpha)> applyOpacity;
 
     // The tracking sizes for WM_GETMINMAXINFO, in pixels at the window's scale.
     void fillTrackingSizes(MINMAXINFO& info) const;

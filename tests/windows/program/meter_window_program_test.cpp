@@ -2,7 +2,8 @@
 // stand-in mixer streams fixed levels to it over loopback, and the window's
 // pixels are read where the core's geometry puts a loud level, a silent
 // channel and a held peak; its size, a drag, a session end saving its frame
-// for the next start, and a second start.
+// for the next start, and a second start; sharing switched on and off from
+// the tray menu, its page read over loopback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +22,16 @@
 #include "core/platform/native_socket.hpp"
 #include "core/platform/settings_store.hpp"
 #include "core/shell/application_delegate.hpp"
+#include "core/shell/menu_bar_menu.hpp"
 #include "core/shell/meter_window.hpp"
 #include "running_program.hpp"
 #include "support/temporary_folder.hpp"
+#include "win32/app/single_instance.hpp"
 #include "win32/paint/gdiplus_fonts.hpp"
 #include "win32/paint/gdiplus_session.hpp"
+
+// After winsock2.h (through the socket header above), which it needs first.
+#include <iphlpapi.h>
 
 namespace peakwell::testing {
 namespace {
@@ -427,8 +433,12 @@ TEST_F(MeterWindowProgram, ADoubleClickSwitchesToTheHorizontalMaximumAndBack) {
         << "at " << after.left << ", " << after.top << ", " << after.right - after.left << " wide";
 }
 
-// The window's kind and presentation as Windows keeps them: a layered tool
-// window (no taskbar button) at the stored opacity, topmost while pinned.
+// The window's kind and presentation: a layered tool window (no taskbar
+// button), topmost while pinned, whose pixels outside the panel's rounded
+// corners are transparent (the display's white root shows there) and whose
+// others carry the stored opacity. No compositor runs on the test's display,
+// so the window's premultiplied pixels show as they are: the background at
+// half opacity shows at half its brightness.
 struct PresentationCase {
     const char* name;
     bool pinned;
@@ -455,12 +465,35 @@ TEST_P(MeterWindowPresentation, IsALayeredToolWindowAtTheStoredOpacityTopmostWhi
     EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(extended & WS_EX_APPWINDOW);
     EXPECT_EQ((extended & WS_EX_TOPMOST) != 0, c.pinned);
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    ASSERT_TRUE(extended & WS_EX_LAYERED);
-    ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
-    EXPECT_TRUE(flags & LWA_ALPHA);
-    EXPECT_EQ(alpha, c.alpha);
+    EXPECT_TRUE(extended & WS_EX_LAYERED);
+
+    const RECT area = clientOnScreen(window);
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    const Color background = meter_palette::panelBackground;
+    const double opacity = c.alpha / 255.0;
+    const Color shown{background.red * opacity, background.green * opacity, background.blue * opacity, 1};
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    std::unique_ptr<ScreenCapture> shot;
+    const auto at = [&](LONG x, LONG y) { return shot->at(area.left + x, area.top + y); };
+    // The edges' middles are the panel's background (once painted).
+    const bool painted = waitUntil(
+        [&] {
+            shot = std::make_unique<ScreenCapture>(screen);
+            return matches(at(0, height / 2), shown) && matches(at(width - 1, height / 2), shown) &&
+                   matches(at(width / 2, 0), shown) && matches(at(width / 2, height - 1), shown);
+        },
+        10);
+    const Rgb edge = at(0, height / 2);
+    EXPECT_TRUE(painted) << "the left edge's middle is " << edge.red << ", " << edge.green << ", " << edge.blue;
+    // The corner pixels lie outside the rounding: the root behind shows,
+    // as in the screen's far corner, which no window covers.
+    const Rgb root = shot->at(screen.right - 1, screen.bottom - 1);
+    ASSERT_GT(root.red + root.green + root.blue, 600) << "the display's root is not white";
+    for (const POINT corner : {POINT{0, 0}, POINT{width - 1, 0}, POINT{0, height - 1}, POINT{width - 1, height - 1}}) {
+        const Rgb seen = at(corner.x, corner.y);
+        EXPECT_TRUE(seen.red == root.red && seen.green == root.green && seen.blue == root.blue)
+            << "at " << corner.x << ", " << corner.y << ": " << seen.red << ", " << seen.green << ", " << seen.blue;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeterWindowPresentation,
@@ -552,10 +585,18 @@ TEST_F(MeterWindowProgram, ThePortTypedIntoTheConnectionWindowIsWhereTheProgramL
     SendMessageW(portField, EM_SETSEL, 0, -1);
     const int newPort = freeUdpPort();
     for (const char digit : std::to_string(newPort)) press({WORD(digit)});
-    wchar_t typed[16]{};
-    // Another process's field answers WM_GETTEXT, not GetWindowText.
-    SendMessageW(portField, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(typed));
-    EXPECT_EQ(std::to_wstring(newPort), typed);
+    // The keys reach the field in their time (a loaded machine takes a while).
+    std::wstring typed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            wchar_t text[16]{};
+            // Another process's field answers WM_GETTEXT, not GetWindowText.
+            SendMessageW(portField, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(text));
+            typed = text;
+            return typed == std::to_wstring(newPort);
+        },
+        10))
+        << "the field holds " << std::string(typed.begin(), typed.end()) << ", not " << newPort;
     press({VK_RETURN});
     press({VK_ESCAPE});
     EXPECT_TRUE(waitUntil([&] { return !IsWindowVisible(connection); }, 10)) << "Escape left the window open";
@@ -616,6 +657,128 @@ INSTANTIATE_TEST_SUITE_P(
                       OffScreenFrameCase{"FarBelowLeftOfTheScreen", {-5000, -4000, 300, 200}, true, false, false, true},
                       OffScreenFrameCase{"PartlyAboveNearTheLeft", {100, 700, 300, 200}, false, false, true, false}),
     [](const ::testing::TestParamInfo<OffScreenFrameCase>& info) { return info.param.name; });
+
+// Sharing from the tray menu. Sharing announces itself to the network
+// (DNS-SD), so this suite runs only where the network is loopback alone: a
+// namespace of its own (see on_loopback_only.sh), whose wine server, which
+// makes the program's sockets, runs in there too.
+class SharingFromTheTrayMenu : public MeterWindowProgram {
+protected:
+    // Every interface the program's sockets could reach, as Windows lists them.
+    static bool onlyLoopback() {
+        ULONG size = 16 * 1024;
+        std::vector<std::byte> buffer(size);
+        auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+        if (GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, adapters, &size) != NO_ERROR) return false;
+        for (const auto* adapter = adapters; adapter; adapter = adapter->Next) {
+            if (adapter->IfType != IF_TYPE_SOFTWARE_LOOPBACK && adapter->OperStatus == IfOperStatusUp) return false;
+        }
+        return true;
+    }
+
+    // Opens the program's menu from its icon and chooses a row with the
+    // keyboard: Down from no selection lands on the first row, separators
+    // are passed over.
+    static void chooseInTrayMenu(MenuBarMenu::Item item) {
+        // Without a desktop's tray to dock in (none runs here), Wine shows
+        // the icons in a window of its own.
+        HWND tray = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                tray = FindWindowW(nullptr, L"Wine System Tray");
+                return tray != nullptr && IsWindowVisible(tray);
+            },
+            20))
+            << "no notification area";
+        RECT area{};
+        GetWindowRect(tray, &area);
+        // The only icon, first in the row, as tall as the area.
+        const LONG half = (area.bottom - area.top) / 2;
+        SetCursorPos(area.left + half, area.top + half);
+        mouse(MOUSEEVENTF_RIGHTDOWN);
+        mouse(MOUSEEVENTF_RIGHTUP);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                const HWND menu = FindWindowW(L"#32768", nullptr);
+                return menu != nullptr && IsWindowVisible(menu);
+            },
+            10))
+            << "the icon's right click opened no menu";
+        int downs = 0;
+        for (const auto& entry : MenuBarMenu::entries) {
+            if (entry.item == MenuBarMenu::Item::separator) continue;
+            ++downs;
+            if (entry.item == item) break;
+        }
+        for (int i = 0; i < downs; ++i) press({VK_DOWN});
+        press({VK_RETURN});
+    }
+
+    // The running program's answer to `peakwell --print-url`: its status
+    // line, then the page's addresses.
+    static std::string sharingReport() {
+        return win32::SingleInstance().ask(win32::SingleInstance::Request::sharingReport).value_or("");
+    }
+
+    // The port of the first page address in a report; 0 without one.
+    static int pagePort(const std::string& report) {
+        const auto scheme = report.find("http://");
+        if (scheme == std::string::npos) return 0;
+        const auto colon = report.find(':', scheme + 7);
+        return colon == std::string::npos ? 0 : std::atoi(report.c_str() + colon + 1);
+    }
+
+    // GET `path` from 127.0.0.1:`port`: the whole answer, or nothing when
+    // no connection was made.
+    static std::optional<std::string> get(int port, const std::string& path) {
+        const int socket = native_socket::open(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<u_short>(port));
+        if (::connect(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            native_socket::close(socket);
+            return std::nullopt;
+        }
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(static_cast<SOCKET>(socket), request.data(), static_cast<int>(request.size()), 0);
+        std::string answer;
+        char chunk[4096];
+        for (int got; (got = ::recv(static_cast<SOCKET>(socket), chunk, sizeof chunk, 0)) > 0;)
+            answer.append(chunk, got);
+        native_socket::close(socket);
+        return answer;
+    }
+};
+
+TEST_F(SharingFromTheTrayMenu, TheMenuRowServesTheMetersOverLoopbackAndClosesThemAgain) {
+    ASSERT_TRUE(onlyLoopback()) << "this test announces a service: run it where only loopback is up";
+    const auto mixer = startMixer();
+    RunningProgram program("peakwell.exe", {});
+    ASSERT_TRUE(waitUntil([] { return meterWindow() != nullptr; }, 60)) << "no meter window";
+    ASSERT_EQ(sharingReport(), "sharing is off\n");
+
+    ASSERT_NO_FATAL_FAILURE(chooseInTrayMenu(MenuBarMenu::Item::shareMeters));
+    int port = 0;
+    ASSERT_TRUE(waitUntil([&] { return (port = pagePort(sharingReport())) != 0; }, 20))
+        << "no page after choosing the row: " << sharingReport();
+    EXPECT_TRUE(SettingsStore(settingsFile_).boolForKey("sharesMobileMeters"));
+    // The newest frame carries the mixer's meters.
+    std::optional<std::string> frame;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            frame = get(port, "/frame");
+            return frame && frame->find("\"Peakwell Sim\"") != std::string::npos;
+        },
+        20))
+        << "the page's frame: " << frame.value_or("(no connection)");
+    EXPECT_EQ(frame.value_or("").rfind("HTTP/1.1 200", 0), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(chooseInTrayMenu(MenuBarMenu::Item::shareMeters));
+    EXPECT_TRUE(waitUntil([] { return sharingReport() == "sharing is off\n"; }, 20)) << sharingReport();
+    EXPECT_FALSE(get(port, "/frame")) << "the page's port is still open";
+    EXPECT_FALSE(SettingsStore(settingsFile_).boolForKey("sharesMobileMeters"));
+}
 
 }  // namespace
 }  // namespace peakwell::testing

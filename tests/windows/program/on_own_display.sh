@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command under Wine on an X display of its own (Xvfb, 96 DPI, no
-# window manager), stopped by its process id when the command ends.
+# window manager, a white root: what shows through a window's transparent
+# pixels is told from the window's own dark ones), stopped by its process id
+# when the command ends.
 #
 # Wine's desktop (its explorer process) takes the display of the first
 # program its wine server runs, so windows need a server started on this
@@ -8,7 +10,7 @@
 # (made on first use) with a server of its own, stopped afterwards.
 set -uo pipefail
 xvfb_ready="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$xvfb_ready" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -wr -nolisten tcp 3>"$xvfb_ready" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
     [ -n "${PEAKWELL_DESKTOP_PREFIX:-}" ] && wineserver -k >/dev/null 2>&1

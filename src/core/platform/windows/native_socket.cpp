@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/platform/windows/windows_text.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::native_socket {
 
@@ -103,7 +104,7 @@ bool setNonBlocking(int socket) {
 }
 
 bool setNotInherited(int socket) {
-    if (::SetHandleInformation(reinterpret_cast<HANDLE>(handle(socket)), HANDLE_FLAG_INHERIT, 0)) return true;
+    if (::SetHandleInformation(pointerFromInteger<HANDLE>(handle(socket)), HANDLE_FLAG_INHERIT, 0)) return true;
     setLastError(static_cast<int>(::GetLastError()));
     return false;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/platform/windows/windows_text.hpp"
+#include "core/platform/windows/pointer_from_integer.hpp"
 
 namespace peakwell::settings_file_system {
 
@@ -72,7 +73,7 @@ ExclusiveLock::ExclusiveLock(const std::filesystem::path& path) {
 
 ExclusiveLock::~ExclusiveLock() {
     if (handle_ == -1) return;
-    const auto file = reinterpret_cast<HANDLE>(handle_);
+    const auto file = pointerFromInteger<HANDLE>(handle_);
     OVERLAPPED whole{};
     ::UnlockFileEx(file, 0, 1, 0, &whole);
     ::CloseHandle(file);
