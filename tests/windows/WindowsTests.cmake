@@ -174,7 +174,7 @@ if(TARGET peakwell)
   add_dependencies(win32_program_tests peakwell peakwell-sim)
   set(sharing_suite SharingFromTheTrayMenu.*)
   add_test(NAME win32_program_tests COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
-    wine $<TARGET_FILE:win32_program_tests> --gtest_filter=-${sharing_suite})
+    bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_test_program.bash $<TARGET_FILE:win32_program_tests> --gtest_filter=-${sharing_suite})
   set_tests_properties(win32_program_tests PROPERTIES TIMEOUT 300
     ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-desktop")
   # Sharing announces itself (DNS-SD): its suite runs in a network namespace
@@ -182,7 +182,7 @@ if(TARGET peakwell)
   # started in there (the server makes the program's sockets).
   add_test(NAME win32_program_sharing COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_loopback_only.sh
     bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/program/on_own_display.sh
-    wine $<TARGET_FILE:win32_program_tests> --gtest_filter=${sharing_suite})
+    bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_test_program.bash $<TARGET_FILE:win32_program_tests> --gtest_filter=${sharing_suite})
   set_tests_properties(win32_program_sharing PROPERTIES TIMEOUT 300
     ENVIRONMENT "${wine_environment};PEAKWELL_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-prefix-sharing")
   # Its subsystem, manifest and icon, read from the file.
