@@ -2,8 +2,6 @@
 
 #include "core/platform/native_socket.hpp"
 
-#include <microhttpd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -15,6 +13,7 @@
 #include "core/mobile/listening_socket.hpp"
 #include "core/platform/socket_address_text.hpp"
 #include "core/platform/weak_self.hpp"
+#include "core/web/microhttpd_calls.hpp"
 #include "core/web/web_request_host.hpp"
 #include "core/web/web_request_route.hpp"
 #include "core/web/web_viewer_address.hpp"
@@ -25,34 +24,36 @@ namespace {
 
 // Headers every answer carries: nothing is cached, nothing is sniffed, and
 // the page may reach nothing but this server.
-void addCommonHeaders(MHD_Response* response) {
-    MHD_add_response_header(response, "Cache-Control", "no-store");
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+void addCommonHeaders(const MicrohttpdCalls& mhd, MHD_Response* response) {
+    mhd.addResponseHeader(response, "Cache-Control", "no-store");
+    mhd.addResponseHeader(response, "X-Content-Type-Options", "nosniff");
 }
 
 // Answers a request with a fixed body and closes the connection after it, so
 // that only browsers that watch the stream keep a connection open.
-MHD_Result answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* contentType,
-                  MHD_ResponseMemoryMode memory, const char* allow = nullptr, const char* securityPolicy = nullptr) {
+MHD_Result answer(const MicrohttpdCalls& mhd, MHD_Connection* connection, unsigned status, std::string_view body,
+                  const char* contentType, MHD_ResponseMemoryMode memory, const char* allow = nullptr,
+                  const char* securityPolicy = nullptr) {
     MHD_Response* response =
-        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), memory);  // NOLINT
+        mhd.createResponseFromBuffer(body.size(), const_cast<char*>(body.data()), memory);  // NOLINT
     if (!response) return MHD_NO;
-    addCommonHeaders(response);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-    if (allow) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, allow);
-    if (securityPolicy) MHD_add_response_header(response, "Content-Security-Policy", securityPolicy);
-    const MHD_Result queued = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+    addCommonHeaders(mhd, response);
+    mhd.addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+    mhd.addResponseHeader(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (allow) mhd.addResponseHeader(response, MHD_HTTP_HEADER_ALLOW, allow);
+    if (securityPolicy) mhd.addResponseHeader(response, "Content-Security-Policy", securityPolicy);
+    const MHD_Result queued = mhd.queueResponse(connection, status, response);
+    mhd.destroyResponse(response);
     return queued;
 }
 
-MHD_Result answerText(MHD_Connection* connection, unsigned status, std::string_view text, const char* allow = nullptr) {
-    return answer(connection, status, text, "text/plain; charset=utf-8", MHD_RESPMEM_PERSISTENT, allow);
+MHD_Result answerText(const MicrohttpdCalls& mhd, MHD_Connection* connection, unsigned status, std::string_view text,
+                      const char* allow = nullptr) {
+    return answer(mhd, connection, status, text, "text/plain; charset=utf-8", MHD_RESPMEM_PERSISTENT, allow);
 }
 
-std::string remoteText(MHD_Connection* connection) {
-    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+std::string remoteText(const MicrohttpdCalls& mhd, MHD_Connection* connection) {
+    const auto* info = mhd.getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr) return "unknown";
     sockaddr_storage storage{};
     const auto length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
@@ -72,8 +73,8 @@ std::string remoteAddressOf(const sockaddr* address, socklen_t length) {
     return text;
 }
 
-std::string remoteAddressOf(MHD_Connection* connection) {
-    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+std::string remoteAddressOf(const MicrohttpdCalls& mhd, MHD_Connection* connection) {
+    const auto* info = mhd.getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr) return "unknown";
     const socklen_t length = info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     return remoteAddressOf(info->client_addr, length);
@@ -82,8 +83,8 @@ std::string remoteAddressOf(MHD_Connection* connection) {
 // 421: the request names a host this server is not.
 constexpr unsigned misdirectedRequest = 421;
 
-int socketOf(MHD_Connection* connection) {
-    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+int socketOf(const MicrohttpdCalls& mhd, MHD_Connection* connection) {
+    const auto* info = mhd.getConnectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (!info || info->connect_fd == MHD_INVALID_SOCKET) return -1;
     return static_cast<int>(info->connect_fd);
 }
@@ -94,10 +95,12 @@ class WebViewer final : public AcceptedConnection {
 public:
     // `runServer` asks for a round of the server soon: a resumed connection
     // is only picked up by the next round, and nothing else would cause one.
-    WebViewer(MainLoop& loop, MHD_Connection* connection, std::function<void()> runServer)
+    WebViewer(MainLoop& loop, std::shared_ptr<const MicrohttpdCalls> mhd, MHD_Connection* connection,
+              std::function<void()> runServer)
         : AcceptedConnection(loop),
+          mhd_(std::move(mhd)),
           connection_(connection),
-          remote_(remoteText(connection)),
+          remote_(remoteText(*mhd_, connection)),
           runServer_(std::move(runServer)) {}
 
     void send(MobileMeterLine line, SendCompletion completion) override {
@@ -140,7 +143,7 @@ public:
     // libmicrohttpd itself does not.
     void startResponding() {
         responding_ = true;
-        socket_ = socketOf(connection_);
+        socket_ = socketOf(*mhd_, connection_);
     }
 
     // The socket to watch for the browser leaving, -1 once it is no
@@ -152,7 +155,7 @@ public:
     ssize_t read(char* buffer, std::size_t maximum) {
         if (isCancelled() || closing_ || !connection_) return MHD_CONTENT_READER_END_WITH_ERROR;
         if (offset_ >= outgoing_.size()) {
-            MHD_suspend_connection(connection_);
+            mhd_->suspendConnection(connection_);
             suspended_ = true;
             return 0;
         }
@@ -187,7 +190,7 @@ public:
     void close() {
         if (closing_ || !connection_ || !responding_) return;
         closing_ = true;
-        const int fd = socketOf(connection_);
+        const int fd = socketOf(*mhd_, connection_);
         if (fd >= 0) native_socket::shutDown(fd);
         wake();
         runServer_();
@@ -203,11 +206,12 @@ private:
     void wake() {
         if (suspended_ && connection_) {
             suspended_ = false;
-            MHD_resume_connection(connection_);
+            mhd_->resumeConnection(connection_);
             runServer_();
         }
     }
 
+    std::shared_ptr<const MicrohttpdCalls> mhd_;
     MHD_Connection* connection_;
     std::string remote_;
     std::function<void()> runServer_;
@@ -232,9 +236,13 @@ private:
 // the same code runs wherever the loop can watch a socket.
 class WebViewerListener final : public AdvertisedListener {
 public:
-    WebViewerListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, ListeningSocket socket,
+    WebViewerListener(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser,
+                      std::shared_ptr<const MicrohttpdCalls> mhd, ListeningSocket socket,
                       const WebViewerTransport::Options& options)
-        : AdvertisedListener(loop, std::move(advertiser), socket.port), socket_(socket), options_(options) {}
+        : AdvertisedListener(loop, std::move(advertiser), socket.port),
+          mhd_(std::move(mhd)),
+          socket_(socket),
+          options_(options) {}
 
     ~WebViewerListener() override {
         stopServer();
@@ -247,7 +255,7 @@ private:
             // Room for the viewers, one to turn away, the waiting connections
             // and as many again that were closed but not yet collected.
             static_cast<unsigned>(WebViewerTransport::maximumViewers + 1 + 2 * options_.maximumWaitingConnections);
-        daemon_ = MHD_start_daemon(
+        daemon_ = mhd_->startDaemon(
             MHD_ALLOW_SUSPEND_RESUME, 0, &WebViewerListener::acceptPolicy, this, &WebViewerListener::handleRequest,
             this, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(socket_.fd), MHD_OPTION_CONNECTION_LIMIT,
             connectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, options_.requestTimeoutSeconds,
@@ -272,7 +280,7 @@ private:
         for (const auto& weak : viewers_) {
             if (auto viewer = weak.lock()) viewer->close();
         }
-        MHD_stop_daemon(std::exchange(daemon_, nullptr));
+        mhd_->stopDaemon(std::exchange(daemon_, nullptr));
         viewers_.clear();
     }
 
@@ -282,12 +290,12 @@ private:
     void run() {
         if (!daemon_) return;
         auto self = shared_from_this();  // a handler may drop the host's reference
-        MHD_run(daemon_);
+        mhd_->run(daemon_);
         if (!daemon_) return;
         watchSockets();
 
         MHD_UNSIGNED_LONG_LONG milliseconds = 0;
-        if (MHD_get_timeout(daemon_, &milliseconds) == MHD_YES) {
+        if (mhd_->getTimeout(daemon_, &milliseconds) == MHD_YES) {
             deadline_ = loop().runAfter(static_cast<double>(milliseconds) / 1000.0, [weak = weakSelf(this)] {
                 if (auto self = weak.lock()) self->run();
             });
@@ -308,7 +316,7 @@ private:
         MHD_socket highest = MHD_INVALID_SOCKET;
         // A socket that does not fit a set is never accepted in the first
         // place, so what is in the sets is everything the server waits on.
-        MHD_get_fdset2(daemon_, &reads, &writes, &exceptions, &highest, FD_SETSIZE);
+        mhd_->getFdset(daemon_, &reads, &writes, &exceptions, &highest, FD_SETSIZE);
         const int top = highest == MHD_INVALID_SOCKET ? -1 : static_cast<int>(highest);
         const auto readSockets = native_socket::selectSetMembers(reads, top);
         std::set<int> wantRead(readSockets.begin(), readSockets.end());
@@ -389,7 +397,7 @@ private:
     static void connectionNotice(void* context, MHD_Connection* connection, void** /*socketContext*/,
                                  MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<WebViewerListener*>(context);
-        const int fd = socketOf(connection);
+        const int fd = socketOf(*self->mhd_, connection);
         if (fd >= 0) self->forgetSocket(fd);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             self->startWaiting(connection);
@@ -404,7 +412,7 @@ private:
     // The connection's request has a deadline from now, however it trickles in.
     void startWaiting(MHD_Connection* connection) {
         Waiting entry;
-        entry.address = remoteAddressOf(connection);
+        entry.address = remoteAddressOf(*mhd_, connection);
         entry.startedAt = loop().now();
         entry.deadline = loop().runAfter(options_.requestTimeoutSeconds, [weak = weakSelf(this), connection] {
             if (auto self = weak.lock()) self->dropWaiting(connection);
@@ -416,7 +424,7 @@ private:
     // which the server sees on its next round.
     void dropWaiting(MHD_Connection* connection) {
         if (waiting_.erase(connection) == 0) return;
-        const int fd = socketOf(connection);
+        const int fd = socketOf(*mhd_, connection);
         if (fd >= 0) native_socket::shutDown(fd);
         runSoon();
     }
@@ -432,30 +440,31 @@ private:
         }
         *requestContext = self;
         self->waiting_.erase(connection);
-        const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+        const char* host = self->mhd_->lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
         const bool hostAccepted = self->options_.acceptsHost
                                       ? self->options_.acceptsHost(host ? host : "")
                                       : LocalRequestHosts::ofThisComputer().accepts(host ? host : "");
-        if (!hostAccepted) return answerText(connection, misdirectedRequest, "Misdirected request\n");
+        if (!hostAccepted) return answerText(*self->mhd_, connection, misdirectedRequest, "Misdirected request\n");
         return self->route(connection, routeWebRequest(method, url));
     }
 
     MHD_Result route(MHD_Connection* connection, WebRequestRoute route) {
         switch (route) {
             case WebRequestRoute::page:
-                return answer(connection, MHD_HTTP_OK, webViewerPage(), "text/html; charset=utf-8",
+                return answer(*mhd_, connection, MHD_HTTP_OK, webViewerPage(), "text/html; charset=utf-8",
                               MHD_RESPMEM_PERSISTENT, nullptr, securityPolicy_.c_str());
             case WebRequestRoute::currentFrame: {
                 auto line = options_.currentLine ? options_.currentLine() : std::nullopt;
-                if (!line) return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "No frame yet\n");
-                return answer(connection, MHD_HTTP_OK, *line, "application/json", MHD_RESPMEM_MUST_COPY);
+                if (!line) return answerText(*mhd_, connection, MHD_HTTP_SERVICE_UNAVAILABLE, "No frame yet\n");
+                return answer(*mhd_, connection, MHD_HTTP_OK, *line, "application/json", MHD_RESPMEM_MUST_COPY);
             }
             case WebRequestRoute::frameStream: return openStream(connection);
             case WebRequestRoute::frameStreamHead:
-                return answer(connection, MHD_HTTP_OK, {}, "text/event-stream", MHD_RESPMEM_PERSISTENT);
-            case WebRequestRoute::notFound: return answerText(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+                return answer(*mhd_, connection, MHD_HTTP_OK, {}, "text/event-stream", MHD_RESPMEM_PERSISTENT);
+            case WebRequestRoute::notFound: return answerText(*mhd_, connection, MHD_HTTP_NOT_FOUND, "Not found\n");
             case WebRequestRoute::methodNotAllowed:
-                return answerText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n", webAllowedMethods);
+                return answerText(*mhd_, connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n",
+                                  webAllowedMethods);
         }
         return MHD_NO;
     }
@@ -463,13 +472,13 @@ private:
     // Hands the browser to the host as a new peer; a peer the host turns away
     // (it holds its most already) is told so at once.
     MHD_Result openStream(MHD_Connection* connection) {
-        auto viewer = std::make_shared<WebViewer>(loop(), connection, [this] { runSoon(); });
+        auto viewer = std::make_shared<WebViewer>(loop(), mhd_, connection, [this] { runSoon(); });
         handOver(viewer);
         if (viewer->isCancelled() || !viewer->isStarted()) {
-            return answerText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Too many viewers\n");
+            return answerText(*mhd_, connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Too many viewers\n");
         }
         auto* holder = new std::shared_ptr<WebViewer>(viewer);
-        MHD_Response* response = MHD_create_response_from_callback(
+        MHD_Response* response = mhd_->createResponseFromCallback(
             MHD_SIZE_UNKNOWN, 4096,
             [](void* held, std::uint64_t /*position*/, char* buffer, std::size_t maximum) -> ssize_t {
                 return (*static_cast<std::shared_ptr<WebViewer>*>(held))->read(buffer, maximum);
@@ -485,18 +494,19 @@ private:
             viewer->responseEnded();
             return MHD_NO;
         }
-        addCommonHeaders(response);
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
+        addCommonHeaders(*mhd_, response);
+        mhd_->addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
         viewer->startResponding();
         viewers_.erase(
             std::remove_if(viewers_.begin(), viewers_.end(), [](const auto& weak) { return weak.expired(); }),
             viewers_.end());
         viewers_.push_back(viewer);
-        const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
-        MHD_destroy_response(response);
+        const MHD_Result queued = mhd_->queueResponse(connection, MHD_HTTP_OK, response);
+        mhd_->destroyResponse(response);
         return queued;
     }
 
+    std::shared_ptr<const MicrohttpdCalls> mhd_;
     ListeningSocket socket_;
     WebViewerTransport::Options options_;
     MHD_Daemon* daemon_ = nullptr;
@@ -552,6 +562,13 @@ std::variant<ListeningSocket, ListeningSocketError> bindBrowsablePort(const std:
 }  // namespace
 
 MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
+    // The server's library, on the first listener: until sharing starts the
+    // program carries none of it.
+    if (!server_) {
+        auto loaded = loadMicrohttpd(options_.serverLibraryFile);
+        if (auto* error = std::get_if<std::string>(&loaded)) return std::move(*error);
+        server_ = std::get<std::shared_ptr<const MicrohttpdCalls>>(std::move(loaded));
+    }
     const std::uint16_t preferred = options_.preferredPort ? options_.preferredPort() : 0;
     auto bound =
         preferred != 0 ? bindListeningSocket(options_.bindAddress, preferred) : bindBrowsablePort(options_.bindAddress);
@@ -563,7 +580,7 @@ MobileMeterTransport::ListenerResult WebViewerTransport::makeListener() {
     const auto socket = std::get<ListeningSocket>(bound);
     if (options_.portBound) options_.portBound(socket.port);
     return std::shared_ptr<MobileMeterListener>(
-        std::make_shared<WebViewerListener>(loop_, advertiser_, socket, options_));
+        std::make_shared<WebViewerListener>(loop_, advertiser_, server_, socket, options_));
 }
 
 }  // namespace peakwell

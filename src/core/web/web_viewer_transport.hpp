@@ -14,6 +14,8 @@
 
 namespace peakwell {
 
+struct MicrohttpdCalls;
+
 // The meter page's HTTP server (libmicrohttpd), as a transport for a second
 // mobile meter host: each browser that opens GET /frames is one peer
 // connection, so browsers get the same lines, heartbeat, peer limit and
@@ -60,6 +62,9 @@ public:
         std::size_t connectionMemoryBytes = std::size_t{16} * 1024;
         // SO_SNDBUF for accepted sockets; 0 keeps the system's choice.
         int peerSendBufferBytes = 0;
+        // The server's shared library, where it is loaded when the first
+        // listener starts (empty: the system's).
+        std::string serverLibraryFile;
     };
 
     // The most browsers a page server holds at once (the host's own limit
@@ -68,6 +73,8 @@ public:
 
     WebViewerTransport(MainLoop& loop, std::shared_ptr<ServiceAdvertiser> advertiser, Options options);
 
+    // The first call loads the server's library; a listener that cannot
+    // have it fails with the reason.
     ListenerResult makeListener() override;
     std::string serviceType() const override { return "_http._tcp"; }
 
@@ -75,6 +82,8 @@ private:
     MainLoop& loop_;
     std::shared_ptr<ServiceAdvertiser> advertiser_;
     Options options_;
+    // The server's functions, from the first listener on.
+    std::shared_ptr<const MicrohttpdCalls> server_;
 };
 
 }  // namespace peakwell

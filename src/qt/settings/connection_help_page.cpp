@@ -19,6 +19,7 @@
 #include "qt/platform/accessibility_hidden.hpp"
 #include "qt/platform/font_catalog.hpp"
 #include "qt/settings/connection_window_style.hpp"
+#include "qt/settings/language_picker.hpp"
 
 namespace peakwell::ui {
 namespace style = connection_window_style;
@@ -98,15 +99,13 @@ ConnectionHelpPage::ConnectionHelpPage(ConnectionSettingsController& controller,
     title_->setMaximumHeight(
         static_cast<int>(std::ceil(fonts.metrics(style::title).lineSpacing() * style::titleLines)));
     titleRow->addWidget(title_, 1, Qt::AlignVCenter);
-    languagePicker_ = new QComboBox;
+    languagePicker_ = new LanguagePicker;
     languagePicker_->setObjectName(QStringLiteral("helpLanguagePicker"));
     languagePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const ConnectionHelpLanguage language : connection_help_language::allCases) {
         const std::string_view name = connection_help_language::nativeName(language);
         languagePicker_->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     }
-    // Makes the pop-up list now, so the window's style reaches it as well.
-    languagePicker_->view();
     titleRow->addWidget(languagePicker_, 0, Qt::AlignVCenter);
     languageLabel_ = new QLabel(this);
     languageLabel_->setObjectName(QStringLiteral("helpLanguageLabel"));

@@ -100,6 +100,19 @@ TEST_F(DebianPackageTest, DependsOnThePackagesOfEverySharedLibraryTheProgramsNee
             needed.insert(owner);
         }
     }
+#ifdef PEAKWELL_LOADED_LIBRARY
+    // The page server's library, which the program loads when sharing starts.
+    std::string loaded;
+    for (const auto& line : runTool("/sbin/ldconfig", {"-p"}).lines) {
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex("^\\s*(\\S+) \\(.*\\) => (/\\S+)")) &&
+            match[1] == PEAKWELL_LOADED_LIBRARY) {
+            loaded = match[2];
+        }
+    }
+    ASSERT_FALSE(loaded.empty()) << PEAKWELL_LOADED_LIBRARY << " is not installed";
+    needed.insert(packageOwning(loaded));
+#endif
     // Qt, Avahi and the C and C++ runtimes among them.
     for (const char* name : {"libqt6widgets6", "libqt6core6", "libavahi-client3", "libstdc++6", "libc6"}) {
         EXPECT_TRUE(needed.contains(name)) << name;

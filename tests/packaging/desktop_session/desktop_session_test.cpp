@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -178,6 +179,19 @@ TEST_F(DesktopSessionTest, WithoutAnInstalledIconTheWindowsShowTheBuiltInOne) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         EXPECT_EQ(differingPixels(icons.at(size), png(tree / ("share/icons/hicolor/" + folder + "/apps/peakwell.png"))),
                   0);
+    }
+}
+
+TEST_F(DesktopSessionTest, AShownWindowHasLoadedNoLibraryItDoesNotUse) {
+    const auto window = start((tree / "bin/peakwell").string(), tree.scratch("empty"));
+    ASSERT_TRUE(window);
+    std::ifstream maps("/proc/" + std::to_string(process->pid()) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    ASSERT_NE(mapped.find("libQt6Widgets"), std::string::npos);
+    // The page server's library and the TLS libraries it brings, before
+    // sharing is switched on; image format plugins, for its own PNG icon.
+    for (const char* library : {"libmicrohttpd", "libgnutls", "/imageformats/"}) {
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library;
     }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -50,6 +55,38 @@ TEST_F(ConnectionHelpPageTest, FirstShowingOpensTheHelpInTheUsersLanguage) {
     EXPECT_EQ(shownText(child<QLabel>("helpNote")), qt(copy.note));
     EXPECT_EQ(child<QPushButton>("helpSettingsButton").text(), QStringLiteral("Verbindungseinstellungen…"));
     EXPECT_EQ(child<QPushButton>("helpDoneButton").text(), QStringLiteral("Fertig"));
+}
+
+// The closed picker shows one name; the CJK names, and the font they need,
+// come into memory when the list opens, not whenever the help is shown. The
+// picker is as wide as its widest name all the same.
+TEST_F(ConnectionHelpPageTest, TheLanguageListLoadsItsCjkFontOnlyWhenItOpens) {
+    const auto cjkFontMapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+        return text.find("CJK") != std::string::npos;
+    };
+    controller->showHelp();
+    auto& picker = child<QComboBox>("helpLanguagePicker");
+    ASSERT_TRUE(picker.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cjkFontMapped());
+
+    picker.showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cjkFontMapped());
+    // As wide as a plain picker that measures every name would be.
+    int natural = 0;
+    for (int index = 0; index < picker.count(); ++index) {
+        QComboBox plain;
+        plain.setStyle(picker.style());
+        plain.setFont(picker.font());
+        plain.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        plain.addItem(picker.itemText(index));
+        natural = std::max(natural, plain.sizeHint().width());
+    }
+    EXPECT_EQ(picker.sizeHint().width(), natural);
+    picker.hidePopup();
 }
 
 TEST_F(ConnectionHelpPageTest, PickingALanguageRetitlesTheWindowAndStoresTheChoice) {
