@@ -228,6 +228,11 @@ LRESULT MeterWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_SHOWWINDOW:
             if (wParam == FALSE && rules_) rules_->didHide();
+            // A layered window shows only the pictures it is handed: the
+            // waiting one goes first, so the window appears whole, in its
+            // place among the others (Wine would raise it on its first
+            // picture, over a window opened after it).
+            if (wParam != FALSE && paintPosted_) paint();
             break;
         case WM_GETMINMAXINFO: surface_->fillTrackingSizes(*pointerFromInteger<MINMAXINFO*>(lParam)); return 0;
         case WM_SIZING: {

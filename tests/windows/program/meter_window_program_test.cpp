@@ -614,6 +614,61 @@ TEST_F(MeterWindowProgram, ThePortTypedIntoTheConnectionWindowIsWhereTheProgramL
     EXPECT_EQ(SettingsStore(settingsFile_).stringForKey("totalMixListenPort"), std::to_string(newPort));
 }
 
+// On the first start the connection help comes up over the meters and stays
+// in front of them while they draw, on the screen and in the windows' order.
+TEST_F(MeterWindowProgram, OnTheFirstStartTheHelpStaysInFrontOfTheMeters) {
+    SettingsStore(settingsFile_).setBool("hasShownConnectionHelp", false);
+    const auto mixer = startMixer();
+    RunningProgram program("peakwell.exe", {});
+    HWND window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
+    HWND help = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            help = FindWindowW(L"PeakwellConnectionWindow", nullptr);
+            return help != nullptr && IsWindowVisible(help);
+        },
+        30))
+        << "no connection help on the first start";
+
+    // The help covers the meters; moved aside (its place in the order kept),
+    // it lets the meters be seen drawing the mixer's levels, then goes back.
+    RECT helpFrame{};
+    GetWindowRect(help, &helpFrame);
+    const auto moveHelp = [&](LONG left, LONG top) {
+        SetWindowPos(help, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    moveHelp(-2 * (helpFrame.right - helpFrame.left), helpFrame.top);
+    ASSERT_TRUE(waitUntil([&] { return matches(bottomOfTheLoudBar(window), meter_palette::levelGreen); }, 30))
+        << "no levels from the mixer";
+    moveHelp(helpFrame.left, helpFrame.top);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the meters draw on, some 30 pictures
+
+    RECT meters{}, both{};
+    GetWindowRect(window, &meters);
+    GetWindowRect(help, &helpFrame);
+    ASSERT_TRUE(IntersectRect(&both, &meters, &helpFrame)) << "the windows do not overlap";
+    const POINT middle{(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+    EXPECT_EQ(GetAncestor(WindowFromPoint(middle), GA_ROOT), help);
+
+    // Where both lie, the screen shows the help's light face, not the
+    // meters' dark panel, at most points of a grid over the overlap.
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    const Color faceColor{GetRValue(face) / 255.0, GetGValue(face) / 255.0, GetBValue(face) / 255.0, 1};
+    int onFace = 0, points = 0;
+    const ScreenCapture capture(both);
+    for (LONG y = both.top + 2; y < both.bottom - 2; y += 6) {
+        for (LONG x = both.left + 2; x < both.right - 2; x += 6, ++points) {
+            if (matches(capture.at(x, y), faceColor)) ++onFace;
+        }
+    }
+    ASSERT_GT(points, 0);
+    EXPECT_GT(onFace * 2, points) << onFace << " of " << points << " points show the help's face";
+    if (const char* keep = std::getenv("PEAKWELL_PICTURES")) {
+        capture.save(std::filesystem::path(keep) / "first-start-overlap.bmp");
+    }
+}
+
 // A frame saved where no monitor shows it now (a monitor since detached or
 // rearranged) comes back inside the work area of the window's monitor,
 // against the edge it lay beyond. The saved rectangle is in points from the
