@@ -21,9 +21,11 @@ void appendArgument(std::string& line, const Argument& argument) {
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 line += "h " + std::to_string(value);
             } else if constexpr (std::is_same_v<T, float>) {
-                line += "f " + osc_text::floatText(value);
+                line += "f ";
+                line += osc_text::floatText(value);
             } else if constexpr (std::is_same_v<T, double>) {
-                line += "d " + osc_text::floatText(value);
+                line += "d ";
+                line += osc_text::floatText(value);
             } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
                 line += "s " +
                         osc_text::quoted(osc_text::prefixCharacters(value, OSCPacketCapture::observedStringCharacters));
@@ -40,10 +42,12 @@ void appendArgument(std::string& line, const Argument& argument) {
         argument);
 }
 
+// Writes the line over `line`, whose storage is reused: the receive thread
+// rewrites a sample's line for every message to its address.
 template <class Arguments>
-std::string observationLine(std::string_view key, const Arguments& arguments, std::size_t count) {
-    std::string line(key);
-    if (count == 0) return line;
+void writeObservationLine(std::string& line, std::string_view key, const Arguments& arguments, std::size_t count) {
+    line.assign(key);
+    if (count == 0) return;
     line += "  ";
     std::size_t shown = 0;
     for (const auto& argument : arguments) {
@@ -53,7 +57,6 @@ std::string observationLine(std::string_view key, const Arguments& arguments, st
         ++shown;
     }
     if (count > OSCPacketCapture::observedArguments) line += ", \u2026";
-    return line;
 }
 
 }  // namespace
@@ -81,7 +84,9 @@ void OSCPacketCapture::receiveDatagram(std::span<const std::uint8_t> datagram) {
         for (const OSCMessageView& message : *packet) {
             meters_.receive(message, now);
             const std::string_view key = sampleKey(message.address());
-            if (const auto index = sampleTarget(key)) samples_[*index].observation = observation(key, message);
+            if (const auto index = sampleTarget(key)) {
+                writeObservationLine(samples_[*index].observation, key, message, message.argumentCount());
+            }
         }
         wake = takeInLocked();
     }
@@ -232,11 +237,15 @@ std::string OSCPacketCapture::addressPattern(std::string_view key) {
 }
 
 std::string OSCPacketCapture::observation(std::string_view key, const OSCMessage& message) {
-    return observationLine(key, message.arguments, message.arguments.size());
+    std::string line;
+    writeObservationLine(line, key, message.arguments, message.arguments.size());
+    return line;
 }
 
 std::string OSCPacketCapture::observation(std::string_view key, const OSCMessageView& message) {
-    return observationLine(key, message, message.argumentCount());
+    std::string line;
+    writeObservationLine(line, key, message, message.argumentCount());
+    return line;
 }
 
 }  // namespace peakwell

@@ -42,7 +42,8 @@ std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationId
 OSCUDPListener::OSCUDPListener(std::string applicationIdentifier, SocketCalls calls)
     : label_(std::move(applicationIdentifier) + ".osc"),
       calls_(std::move(calls)),
-      buffer_(new std::uint8_t[bufferSize]()),
+      // Left unwritten: only the pages a datagram reaches become resident.
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize)),
       queue_(std::make_unique<SerialQueue>(label_)) {}
 
 OSCUDPListener::~OSCUDPListener() {

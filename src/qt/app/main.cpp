@@ -20,8 +20,10 @@
 #include "qt/app/peakwell_application.hpp"
 #include "qt/app/single_instance.hpp"
 #include "qt/platform/desktop_startup.hpp"
+#include "qt/platform/startup_memory.hpp"
 
 int main(int argc, char* argv[]) {
+    peakwell::ui::keepLargeBlocksOutOfTheHeap();
     // Before any thread starts, so every thread leaves them to the main loop.
     peakwell::TerminationSignals::block();
 
@@ -116,5 +118,6 @@ int main(int argc, char* argv[]) {
     };
     instance.sharingRequested = [&program](bool on) { program.delegate().setSharing(on); };
     program.launch();
+    peakwell::ui::releaseStartupMemoryLater();
     return QApplication::exec();
 }

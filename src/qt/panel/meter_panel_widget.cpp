@@ -23,13 +23,22 @@ MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const Fon
       feed_(feed),
       fonts_(fonts),
       painter_(fonts),
-      modelChanged_(new ChangeSignal(model.objectWillChange(), this)),
-      viewChannelsButton_(new QToolButton(this)),
-      viewChannelsMenu_(new QMenu(viewChannelsButton_)) {
+      modelChanged_(new ChangeSignal(model.objectWillChange(), this)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setPalette(darkPalette());
     setAutoFillBackground(false);
 
+    connect(modelChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::layOut);
+    modelWillChange_ = model.objectWillChange().subscribe([this] { layoutStale_ = true; });
+    feedChanges_ = feed.changes().sink([this](const Unit&) { refreshStrips(); });
+}
+
+MeterPanelWidget::~MeterPanelWidget() = default;
+
+bool MeterPanelWidget::makeViewChannelsButton() {
+    if (viewChannelsButton_) return false;
+    viewChannelsButton_ = new QToolButton(this);
+    viewChannelsMenu_ = new QMenu(viewChannelsButton_);
     viewChannelsButton_->setText(QString::fromUtf8(ViewChannelsButton::title));
     viewChannelsButton_->setFont(fonts_.font(ViewChannelsButton::font));
     viewChannelsButton_->setAutoRaise(true);
@@ -59,13 +68,19 @@ MeterPanelWidget::MeterPanelWidget(MeterModel& model, MeterFeed& feed, const Fon
             connect(action, &QAction::toggled, this, [this, group](bool on) { model_.setVisible(on, group); });
         }
     });
-
-    connect(modelChanged_, &ChangeSignal::changed, this, &MeterPanelWidget::layOut);
-    modelWillChange_ = model.objectWillChange().subscribe([this] { layoutStale_ = true; });
-    feedChanges_ = feed.changes().sink([this](const Unit&) { refreshStrips(); });
+    return true;
 }
 
-MeterPanelWidget::~MeterPanelWidget() = default;
+MeterPanelPicture MeterPanelWidget::compose() {
+    MeterPanelPicture picture = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
+                                                    feed_.faderMotionUntil(), panelSize(), options_);
+    // The button's natural size is known only once it exists.
+    if (picture.viewChannelsButton && makeViewChannelsButton()) {
+        picture = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(), feed_.faderMotionUntil(),
+                                      panelSize(), options_);
+    }
+    return picture;
+}
 
 Size MeterPanelWidget::panelSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
 
@@ -73,8 +88,7 @@ void MeterPanelWidget::layOut() {
     const Size size = panelSize();
     stacked_ = MeterPanel::isStacked(model_, size);
     layout_ = MeterDeckLayout(model_, size, stacked_);
-    picture_ = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(), feed_.faderMotionUntil(), size,
-                                   options_);
+    picture_ = compose();
     // Reporting may notify the model's observers, which lays out once more on
     // the next turn with the same result: the frames are then equal and
     // nothing is reported again.
@@ -93,8 +107,7 @@ void MeterPanelWidget::refreshStrips() {
     }
     // The layout that comes next paints the whole panel with these readings.
     if (layoutStale_) return;
-    MeterPanelPicture next = MeterPanel::compose(model_, *layout_, stacked_, feed_.readings().get(),
-                                                 feed_.faderMotionUntil(), panelSize(), options_);
+    MeterPanelPicture next = compose();
     const PanelRedraw redraw = redrawOf(picture_, next);
     if (redraw.fixedLayerChanged) fixedLayerStale_ = true;
     picture_ = std::move(next);
@@ -109,7 +122,7 @@ void MeterPanelWidget::refreshStrips() {
 
 void MeterPanelWidget::placeViewChannelsButton() {
     if (!picture_.viewChannelsButton) {
-        viewChannelsButton_->hide();
+        if (viewChannelsButton_) viewChannelsButton_->hide();
         return;
     }
     viewChannelsButton_->setGeometry(enclosingRect(picture_.viewChannelsButton->frame));

@@ -41,6 +41,7 @@ public:
     ~MeterPanelWidget() override;
 
     const MeterPanelPicture& picture() const { return picture_; }
+    // Absent until the panel first has no group to show.
     QToolButton* viewChannelsButton() const { return viewChannelsButton_; }
 
 signals:
@@ -59,6 +60,12 @@ private:
     void layOut();
     void refreshStrips();
     void placeViewChannelsButton();
+    // Makes the button on first need, so a panel that always shows groups
+    // never pays for its style sheet; answers whether it was made just now.
+    bool makeViewChannelsButton();
+    // The picture for the model, the readings and the size, with the
+    // button's own size once the picture holds the button.
+    MeterPanelPicture compose();
     Size panelSize() const;
 
     MeterModel& model_;
@@ -80,8 +87,8 @@ private:
     bool layoutStale_ = true;
     Cancellable modelWillChange_;
     Cancellable feedChanges_;
-    QToolButton* viewChannelsButton_;
-    QMenu* viewChannelsMenu_;
+    QToolButton* viewChannelsButton_ = nullptr;
+    QMenu* viewChannelsMenu_ = nullptr;
 };
 
 }  // namespace peakwell::ui

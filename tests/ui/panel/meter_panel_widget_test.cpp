@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QToolButton>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/platform/settings_store.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "qt/platform/font_catalog.hpp"
+#include "qt/platform/qt_values.hpp"
 
 namespace peakwell::ui {
 namespace {
@@ -170,6 +172,24 @@ TEST(MeterPanelFrames, EachChangedFrameIsPaintedOnceInTheTurnThatBroughtIt) {
         ShownPanel::settle();
         EXPECT_EQ(shown.painted.paints, step.paints) << "after the turns that follow";
     }
+}
+
+// The "View Channels" button, with its style sheet, is made only when the
+// panel first has no group to show, and then takes its own natural size
+// in the picture and on screen.
+TEST(MeterPanelViewChannelsButton, IsMadeOnlyWhenNoGroupIsShown) {
+    ShownPanel shown(360, 230, 3);
+    EXPECT_EQ(shown.panel.findChild<QToolButton*>(), nullptr);
+
+    for (const ChannelGroup group : channel_group::allCases) shown.model.setVisible(false, group);
+    ShownPanel::settle();
+    const auto* button = shown.panel.findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    ASSERT_TRUE(shown.panel.picture().viewChannelsButton);
+    const Rect frame = shown.panel.picture().viewChannelsButton->frame;
+    EXPECT_EQ(QSize(static_cast<int>(frame.width), static_cast<int>(frame.height)), button->sizeHint());
+    EXPECT_EQ(button->geometry(), enclosingRect(frame));
 }
 
 }  // namespace
