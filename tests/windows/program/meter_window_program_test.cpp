@@ -72,10 +72,13 @@ double towards(const Rgb& seen, const Color& from, const Color& to) {
            (dr * dr + dg * dg + db * db);
 }
 
-HWND meterWindow() {
-    const HWND window = FindWindowW(L"PeakwellMeterWindow", nullptr);
+HWND visibleWindowOfClass(const wchar_t* name) {
+    const HWND window = FindWindowW(name, nullptr);
     return window != nullptr && IsWindowVisible(window) ? window : nullptr;
 }
+
+HWND meterWindow() { return visibleWindowOfClass(L"PeakwellMeterWindow"); }
+HWND connectionWindow() { return visibleWindowOfClass(L"PeakwellConnectionWindow"); }
 
 // The window's client area on the screen, in pixels.
 RECT clientOnScreen(HWND window) {
@@ -565,12 +568,7 @@ TEST_F(MeterWindowProgram, ThePortTypedIntoTheConnectionWindowIsWhereTheProgramL
     clickAt((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
     press({VK_CONTROL, VK_OEM_COMMA});
     HWND connection = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            connection = FindWindowW(L"PeakwellConnectionWindow", nullptr);
-            return connection != nullptr && IsWindowVisible(connection);
-        },
-        10))
+    ASSERT_TRUE(waitUntil([&] { return (connection = connectionWindow()) != nullptr; }, 10))
         << "Ctrl+comma opened no connection window";
 
     // The page's fields are numbered from 200, top to bottom.
@@ -623,12 +621,7 @@ TEST_F(MeterWindowProgram, OnTheFirstStartTheHelpStaysInFrontOfTheMeters) {
     HWND window = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (window = meterWindow()) != nullptr; }, 60)) << "no meter window";
     HWND help = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            help = FindWindowW(L"PeakwellConnectionWindow", nullptr);
-            return help != nullptr && IsWindowVisible(help);
-        },
-        30))
+    ASSERT_TRUE(waitUntil([&] { return (help = connectionWindow()) != nullptr; }, 30))
         << "no connection help on the first start";
 
     // The help covers the meters; moved aside (its place in the order kept),
