@@ -51,7 +51,7 @@ Rect united(const Rect& a, const Rect& b) {
 }  // namespace
 
 PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& after) {
-    if (!before.sameFrameworkAs(after)) return {{after.bounds()}, true};
+    if (!before.sameFrameworkAs(after)) return {{after.bounds()}, {}, true};
     PanelRedraw redraw;
     std::optional<Rect> changed;
     for (std::size_t i = 0; i < after.strips.size(); ++i) {
@@ -62,6 +62,7 @@ PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& a
             part.x += placed.frame.x;
             part.y += placed.frame.y;
             changed = changed ? united(*changed, part) : part;
+            redraw.parts.push_back(part);
         }
     }
     if (changed) redraw.regions.push_back(*changed);

@@ -104,6 +104,11 @@ struct PanelRedraw {
     // under it, a request to the display server) that outweighs painting
     // the pixels between the changed parts again.
     std::vector<Rect> regions;
+    // The same change as the rectangles each changed part of a strip covers
+    // (within `regions`, possibly overlapping): for a front end that can hand
+    // the display server several small rectangles for about the cost of one.
+    // Empty when the whole panel is drawn again.
+    std::vector<Rect> parts;
     // Whether anything but what the values draw changed (the framework, a
     // strip's number or empty track): a kept copy of that layer is stale.
     bool fixedLayerChanged = false;

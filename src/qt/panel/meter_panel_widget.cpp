@@ -113,7 +113,20 @@ void MeterPanelWidget::refreshStrips() {
     picture_ = std::move(next);
     if (redraw.regions.empty()) return;
     // Painted now rather than on a later turn: the frame costs the one turn
-    // that brought it.
+    // that brought it. The button, when shown, lies over the panel and is
+    // painted by Qt alone.
+    const bool buttonShown = viewChannelsButton_ && viewChannelsButton_->isVisible();
+    if (redraw.regions.size() == 1 && !redraw.parts.empty() && !buttonShown) {
+        const QRect area = enclosingRect(redraw.regions.front());
+        changedParts_.clear();
+        for (const Rect& part : redraw.parts) changedParts_.push_back(enclosingRect(part));
+        if (direct_.paint(area, changedParts_,
+                          [this](QPainter& painter, const QRegion& dirty) { paintRegion(painter, dirty); })) {
+            emit painted(QRegion(area));
+            emit stripsRefreshed();
+            return;
+        }
+    }
     QRegion changed;
     for (const Rect& region : redraw.regions) changed += enclosingRect(region);
     repaint(changed);
@@ -136,17 +149,21 @@ void MeterPanelWidget::resizeEvent(QResizeEvent* event) {
 
 void MeterPanelWidget::paintEvent(QPaintEvent* event) {
     if (!layout_) layOut();
+    QPainter painter(this);
+    paintRegion(painter, event->region());
+    emit painted(event->region());
+}
+
+void MeterPanelWidget::paintRegion(QPainter& painter, const QRegion& dirty) {
     const qreal scale = devicePixelRatioF();
     const QSize pixels(qCeil(width() * scale), qCeil(height() * scale));
     if (fixedLayerStale_ || fixedLayer_.size() != pixels || fixedLayer_.devicePixelRatio() != scale) {
         paintFixedLayer(pixels, scale);
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A translucent window's region arrives cleared: the fixed layer is
     // copied in as it is, and the values are drawn over it.
-    const QRegion& dirty = event->region();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : dirty) {
         painter.drawImage(QRectF(rect), fixedLayer_,

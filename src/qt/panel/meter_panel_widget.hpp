@@ -8,6 +8,7 @@
 #include "core/display/meter_panel.hpp"
 #include "core/display/meter_panel_picture.hpp"
 #include "qt/panel/display_list_painter.hpp"
+#include "qt/platform/direct_window_painter.hpp"
 
 class QMenu;
 class QToolButton;
@@ -33,6 +34,8 @@ class FontCatalog;
 // change recomposes the strips and the region that changed is painted and
 // flushed at once, one paint per changed frame and none for a frame whose
 // picture is the same, with no further turn of the event loop in between.
+// Where the window allows, only the strips' changed parts are painted and
+// handed to the display server, past Qt's repaint (DirectWindowPainter).
 class MeterPanelWidget final : public QWidget {
     Q_OBJECT
 
@@ -50,6 +53,8 @@ signals:
     void laidOut();
     // Only the strips' values were recomposed.
     void stripsRefreshed();
+    // `region` of the panel was painted anew, by Qt or past it.
+    void painted(const QRegion& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +62,8 @@ protected:
 
 private:
     void paintFixedLayer(QSize pixels, qreal scale);
+    // The kept fixed layer under `dirty`, and the values over it.
+    void paintRegion(QPainter& painter, const QRegion& dirty);
     void layOut();
     void refreshStrips();
     void placeViewChannelsButton();
@@ -89,6 +96,9 @@ private:
     Cancellable feedChanges_;
     QToolButton* viewChannelsButton_ = nullptr;
     QMenu* viewChannelsMenu_ = nullptr;
+    DirectWindowPainter direct_{*this};
+    // The rectangles of the last frame's changed parts (kept to reuse their room).
+    std::vector<QRect> changedParts_;
 };
 
 }  // namespace peakwell::ui

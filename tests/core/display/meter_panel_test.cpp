@@ -343,6 +343,7 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     ASSERT_LT(bar.height, meter.height);
     const PanelRedraw level = redrawOf(before, after);
     EXPECT_EQ(level.regions, std::vector<Rect>{bar});
+    EXPECT_EQ(level.parts, std::vector<Rect>{bar});
     EXPECT_FALSE(level.fixedLayerChanged) << "levels alone leave the fixed layer as it is";
 
     // A fader: the same meter area, but its marker lies in the fixed layer.
@@ -369,9 +370,26 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     const Rect output = redrawOf(row, apart).regions.at(0);
     ASSERT_NE(output.y, rowBand.y);
     const double left = std::min(rowBand.x, output.x), top = std::min(rowBand.y, output.y);
-    EXPECT_EQ(redrawOf(before, apart).regions,
-              (std::vector<Rect>{Rect{left, top, std::max(rowBand.maxX(), output.maxX()) - left,
-                                      std::max(rowBand.maxY(), output.maxY()) - top}}));
+    const PanelRedraw both = redrawOf(before, apart);
+    EXPECT_EQ(both.regions, (std::vector<Rect>{Rect{left, top, std::max(rowBand.maxX(), output.maxX()) - left,
+                                                    std::max(rowBand.maxY(), output.maxY()) - top}}));
+    // Their parts one by one, in the order of the strips.
+    const auto outputStrip = stripsOf(apart, G::output)[0];
+    Rect outputMeter = outputStrip->strip.parts(outputStrip->frame.size()).meterArea;
+    outputMeter.x += outputStrip->frame.x;
+    outputMeter.y += outputStrip->frame.y;
+    Rect inputMeter = first->strip.parts(first->frame.size()).meterArea;
+    inputMeter.x += first->frame.x;
+    inputMeter.y += first->frame.y;
+    ASSERT_EQ(both.parts.size(), 3u);
+    EXPECT_EQ(both.parts[0], inputMeter) << "its fader marker moved";
+    EXPECT_EQ(both.parts[1], meter) << "its fader marker came";
+    const auto encloses = [](const Rect& outer, const Rect& inner) {
+        return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+               inner.maxY() <= outer.maxY();
+    };
+    EXPECT_TRUE(encloses(outputMeter, both.parts[2]));
+    for (const Rect& part : both.parts) EXPECT_TRUE(encloses(both.regions.at(0), part));
 
     // A strip whose number differs in the same place: the whole strip, and
     // the kept fixed layer (numbers, empty tracks) is stale.
@@ -383,6 +401,7 @@ TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
 
     const PanelRedraw resized = redrawOf(before, compose({120, 100}));
     EXPECT_EQ(resized.regions, (std::vector<Rect>{Rect{0, 0, 120, 100}}));
+    EXPECT_TRUE(resized.parts.empty()) << "the whole panel has no parts to hand over";
     EXPECT_TRUE(resized.fixedLayerChanged);
     model.setDeviceName("Babyface Pro");  // no name line at this size: the picture stays
     EXPECT_TRUE(redrawOf(apart, compose(size)).regions.empty());

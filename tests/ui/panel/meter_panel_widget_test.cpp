@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPaintEvent>
 #include <QScreen>
+#include <QBackingStore>
 #include <QToolButton>
 #include <memory>
 #include <utility>
@@ -21,19 +21,17 @@
 namespace peakwell::ui {
 namespace {
 
-// Collects the regions the panel is asked to paint, and counts the paints.
-class PaintRegions final : public QObject {
-public:
+// Collects the regions the panel painted, through Qt or past it, and counts
+// the paints.
+struct PaintRegions {
     QRegion region;
     int paints = 0;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            region += static_cast<QPaintEvent*>(event)->region();
+    void watch(MeterPanelWidget& panel) {
+        QObject::connect(&panel, &MeterPanelWidget::painted, [this](const QRegion& painted) {
+            region += painted;
             ++paints;
-        }
-        return QObject::eventFilter(watched, event);
+        });
     }
 };
 
@@ -63,7 +61,7 @@ struct PanelSize {
 struct ShownPanel {
     ShownPanel(int width, int height, int channels)
         : model(withChannels(defaults, channels), MeterTextWidths{33, 4.7, 9.1}), readings(stillReadings(channels)) {
-        panel.installEventFilter(&painted);
+        painted.watch(panel);
         panel.resize(width, height);
         feed->update(readings);
         panel.show();
@@ -92,7 +90,21 @@ struct ShownPanel {
     ReadingsMap readings;
 };
 
-class MeterPanelRepaint : public testing::TestWithParam<PanelSize> {};
+class MeterPanelRepaint : public testing::TestWithParam<PanelSize> {
+protected:
+    // The pixels on screen that differ from a full repaint of the same state.
+    static int mismatchesWithFullRepaint(MeterPanelWidget& panel) {
+        const QImage onScreen =
+            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage full = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (onScreen.size() != full.size()) return full.width() * full.height();
+        int mismatches = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) mismatches += onScreen.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+        }
+        return mismatches;
+    }
+};
 
 // One meter moves among still ones, through every band, a vanishing bar and
 // a peak line, its readouts and its fader marker: after each step the
@@ -124,16 +136,15 @@ TEST_P(MeterPanelRepaint, PaintingOnlyWhatChangedLeavesTheWindowAsAFullRepaint) 
         EXPECT_LT(painted.region.boundingRect().width() * painted.region.boundingRect().height(),
                   whole.width() * whole.height() / 2);
 
-        const QImage onScreen =
-            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage full = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(onScreen.size(), full.size());
-        int mismatches = 0;
-        for (int y = 0; y < full.height(); ++y) {
-            for (int x = 0; x < full.width(); ++x) mismatches += onScreen.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
-        }
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(mismatchesWithFullRepaint(panel), 0);
     }
+
+    // Shown again from what the toolkit kept of the window, without
+    // painting (as when the window is uncovered): that holds the partial
+    // repaints too.
+    panel.backingStore()->flush(QRegion(panel.rect()), panel.windowHandle());
+    ShownPanel::settle();
+    EXPECT_EQ(mismatchesWithFullRepaint(panel), 0) << "shown again from the kept copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeterPanelRepaint,
