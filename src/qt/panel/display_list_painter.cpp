@@ -329,7 +329,6 @@ void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const
     // glyph: an unchanged channel number costs nothing this way.
     if (dirty_ && !dirty_->intersects(QRectF(origin, QSizeF(laidOut.width, laidOut.height)).toAlignedRect())) return;
     clipFor(painter, {origin.x(), origin.y(), laidOut.width, laidOut.height});
-    painter.setPen(qtColor(text.color));
     if (++laidOut.uses == 2) {
         QTextLayout shaped(laidOut.string, laidOut.font);
         shaped.beginLayout();
@@ -338,6 +337,21 @@ void DisplayListPainter::drawText(QPainter& painter, const DrawText& text) const
         shaped.endLayout();
         laidOut.glyphs = shaped.glyphRuns();
     }
+    const bool clipped = std::any_of(clips_.begin(), clips_.end(), [](const Clip& clip) { return clip.applied; });
+    if (laidOut.uses >= 2 && !laidOut.glyphs.isEmpty() && holdGlyphs_ && !clipped) {
+        const QRgb color = qtColor(text.color).rgba();
+        for (const QGlyphRun& run : laidOut.glyphs) {
+            auto held = std::find_if(heldGlyphs_.begin(), heldGlyphs_.end(), [&](const HeldGlyphs& each) {
+                return each.color == color && each.font == run.rawFont();
+            });
+            if (held == heldGlyphs_.end()) held = heldGlyphs_.insert(heldGlyphs_.end(), {run.rawFont(), color, {}, {}});
+            held->indexes.append(run.glyphIndexes());
+            // As QPainter places a run's glyphs: its origin plus each position.
+            for (const QPointF& position : run.positions()) held->positions.append(origin + position);
+        }
+        return;
+    }
+    painter.setPen(qtColor(text.color));
     if (laidOut.uses >= 2 && !laidOut.glyphs.isEmpty()) {
         for (const QGlyphRun& run : laidOut.glyphs) painter.drawGlyphRun(origin, run);
         return;
@@ -366,14 +380,31 @@ void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& pictu
             paint(painter, scratch_);
         }
     }
+    holdGlyphs_ = layer == MeterStrip::Layer::values;
     for (const auto& placed : picture.strips) {
         if (outside(placed.frame)) continue;
         scratch_.clear();
         placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y, layer);
         paint(painter, scratch_);
     }
+    holdGlyphs_ = false;
     paint(painter, PopClip{});
+    drawHeldGlyphs(painter);
     dirty_ = nullptr;
+}
+
+void DisplayListPainter::drawHeldGlyphs(QPainter& painter) const {
+    for (HeldGlyphs& held : heldGlyphs_) {
+        if (held.indexes.isEmpty()) continue;
+        QGlyphRun run;
+        run.setRawFont(held.font);
+        run.setGlyphIndexes(held.indexes);
+        run.setPositions(held.positions);
+        painter.setPen(QColor::fromRgba(held.color));
+        painter.drawGlyphRun(QPointF(), run);
+        held.indexes.clear();
+        held.positions.clear();
+    }
 }
 
 }  // namespace peakwell::ui

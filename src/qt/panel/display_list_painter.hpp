@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QGlyphRun>
+#include <QRawFont>
+#include <QRgb>
 #include <QList>
 #include <map>
 #include <string>
@@ -27,8 +29,9 @@ class FontCatalog;
 // It runs 30 times a second for every meter, so it avoids what is costly in
 // QPainter: a rounded clip is applied only when something drawn reaches its
 // corners (a level band cut by its track's corners is filled as that exact
-// shape instead), rounded shapes are built once per size, and texts are
-// laid out once per text and font.
+// shape instead), rounded shapes are built once per size, texts are laid
+// out once per text and font, and the values' readouts are drawn together,
+// one glyph run per font and colour.
 class DisplayListPainter {
 public:
     explicit DisplayListPainter(const FontCatalog& fonts) : fonts_(fonts) {}
@@ -73,6 +76,8 @@ private:
     void fillRoundedBand(QPainter& painter, const Rect& shape, double radius, double top, double bottom,
                          const QColor& color) const;
     void drawText(QPainter& painter, const DrawText& text) const;
+    // Draws the glyphs held back for drawing together.
+    void drawHeldGlyphs(QPainter& painter) const;
     // Applies every clip not applied yet unless `bounds` stays clear of their corners.
     void clipFor(QPainter& painter, const Rect& bounds) const;
     void applyClips(QPainter& painter) const;
@@ -99,6 +104,17 @@ private:
         std::unordered_map<std::string, TextLayout> layouts;
     };
     mutable std::vector<StyledTexts> texts_;
+    // Shaped glyphs held back while the values are painted: nothing the
+    // values draw later reaches a readout, and each glyph run costs QPainter
+    // far more than each glyph in it.
+    struct HeldGlyphs {
+        QRawFont font;
+        QRgb color = 0;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    mutable bool holdGlyphs_ = false;
+    mutable std::vector<HeldGlyphs> heldGlyphs_;
 };
 
 }  // namespace peakwell::ui
