@@ -90,9 +90,10 @@ struct DirectWindowPainter::Server {
                             image.constScanLine(top + row) + static_cast<std::ptrdiff_t>(rect.x()) * bytesPerPixel,
                             rowBytes);
             }
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context, static_cast<std::uint16_t>(rect.width()),
-                          static_cast<std::uint16_t>(count), static_cast<std::int16_t>(rect.x()),
-                          static_cast<std::int16_t>(top), 0, depth, static_cast<std::uint32_t>(rows.size()), rows.data());
+            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context,
+                          static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(count),
+                          static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(top), 0, depth,
+                          static_cast<std::uint32_t>(rows.size()), rows.data());
         }
     }
 };
