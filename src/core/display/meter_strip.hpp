@@ -8,6 +8,7 @@
 #include "core/display/meter_readouts.hpp"
 #include "core/meters/channel_group.hpp"
 #include "core/meters/meter_model.hpp"
+#include "core/platform/fixed_capacity_list.hpp"
 #include "core/platform/geometry.hpp"
 
 namespace peakwell {
@@ -70,7 +71,7 @@ struct MeterStrip {
         // The level fill (absent at −60 dBFS and below) and its colour bands,
         // bottom to top; the bands are drawn clipped to the rounded track.
         std::optional<Rect> levelBar;
-        std::vector<FillRect> levelBands;
+        FixedCapacityList<FillRect, 3> levelBands;  // green, yellow, red
         std::optional<Rect> peakLine;
         std::optional<FillTriangle> faderMarker;
         bool operator==(const Meter&) const = default;
