@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QBackingStore>
+#include <QThread>
+#include <QWindow>
 #include <QToolButton>
 #include <memory>
 #include <utility>
@@ -65,6 +67,12 @@ struct ShownPanel {
         panel.resize(width, height);
         feed->update(readings);
         panel.show();
+        // An X server maps the window a round trip or two later; until then
+        // nothing is painted.
+        for (int wait = 0; wait < 400 && !panel.windowHandle()->isExposed(); ++wait) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
         settle();
     }
 
