@@ -21,7 +21,8 @@ void MeterPanelPicture::appendDisplayList(DisplayList& into) const {
         placed.scale.appendDrawing(into, placed.frame.size(), placed.frame.x, placed.frame.y);
     }
     for (const auto& placed : strips) {
-        placed.strip.appendDrawing(into, placed.frame.size(), placed.frame.x, placed.frame.y);
+        placed.strip.appendDrawing(into, placed.frame.size(), placed.meter(), placed.frame.x, placed.frame.y,
+                                   MeterStrip::Layer::all);
     }
     into.push_back(PopClip{});
 }
@@ -58,7 +59,8 @@ PanelRedraw redrawOf(const MeterPanelPicture& before, const MeterPanelPicture& a
         const PlacedMeterStrip& placed = after.strips[i];
         if (before.strips[i].strip == placed.strip) continue;
         if (!placed.strip.sameFixedLayerAs(before.strips[i].strip)) redraw.fixedLayerChanged = true;
-        for (Rect part : placed.strip.changedParts(before.strips[i].strip, placed.frame.size())) {
+        const PlacedMeterStrip& was = before.strips[i];
+        for (Rect part : placed.strip.changedParts(was.strip, placed.frame.size(), was.meter(), placed.meter())) {
             part.x += placed.frame.x;
             part.y += placed.frame.y;
             changed = changed ? united(*changed, part) : part;

@@ -18,7 +18,24 @@ namespace peakwell {
 struct PlacedMeterStrip {
     Rect frame;
     MeterStrip strip;
-    bool operator==(const PlacedMeterStrip&) const = default;
+    // The strip's meter at the frame's size, worked out again only when
+    // either changed: each frame's meters are compared with the next
+    // frame's and drawn, 30 times a second.
+    const MeterStrip::Meter& meter() const {
+        if (!drawn || drawn->strip != strip || drawn->size != frame.size()) {
+            drawn = DrawnMeter{strip, frame.size(), strip.meter(frame.size())};
+        }
+        return drawn->meter;
+    }
+    bool operator==(const PlacedMeterStrip& other) const { return frame == other.frame && strip == other.strip; }
+
+    // What meter() last worked out, with what it worked it out from.
+    struct DrawnMeter {
+        MeterStrip strip;
+        Size size;
+        MeterStrip::Meter meter;
+    };
+    mutable std::optional<DrawnMeter> drawn = std::nullopt;
 };
 
 // A scale column and where it sits in the panel.

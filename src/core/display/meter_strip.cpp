@@ -105,23 +105,31 @@ std::optional<FillTriangle> MeterStrip::faderMarker(Rect track, double stripWidt
 
 std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size) const {
     if (*this == before) return {};
+    return changedParts(before, size, before.meter(size), meter(size));
+}
+
+std::vector<Rect> MeterStrip::changedParts(const MeterStrip& before, Size size, const Meter& was,
+                                           const Meter& is) const {
+    if (*this == before) return {};
     if (!sameFramingAs(before)) return {Rect{0, 0, size.width, size.height}};
     // The number line shows only the number, which is the same; the fader
     // marker lies in the meter area.
     const Parts layout = parts(size);
-    std::vector<Rect> changed = before.changedMeterRows(*this, size);
+    std::vector<Rect> changed = changedMeterRows(was, is, layout.meterArea);
     if (layout.levelLine && levelText(level) != levelText(before.level)) changed.push_back(*layout.levelLine);
     if (layout.faderLine && faderText(fader) != faderText(before.fader)) changed.push_back(*layout.faderLine);
     return changed;
 }
 
 std::vector<Rect> MeterStrip::changedMeterRows(const MeterStrip& after, Size size) const {
-    const Meter was = meter(size);
-    const Meter is = after.meter(size);
+    return changedMeterRows(meter(size), after.meter(size), parts(size).meterArea);
+}
+
+std::vector<Rect> MeterStrip::changedMeterRows(const Meter& was, const Meter& is, const Rect& meterArea) {
     if (was == is) return {};
     // A marker that moved or changed colour may lie anywhere beside the track.
     if (was.faderMarker != is.faderMarker || was.track != is.track || was.cornerRadius != is.cornerRadius) {
-        return {parts(size).meterArea};
+        return {meterArea};
     }
     // Rows that both bars fill, or that neither reaches, are drawn alike: only
     // those between the two tops change, and those of a peak line that
@@ -235,8 +243,12 @@ bool MeterStrip::sameFixedLayerAs(const MeterStrip& other) const {
 }
 
 void MeterStrip::appendDrawing(DisplayList& into, Size size, double dx, double dy, Layer layer) const {
+    appendDrawing(into, size, meter(size), dx, dy, layer);
+}
+
+void MeterStrip::appendDrawing(DisplayList& into, Size size, const Meter& drawing, double dx, double dy,
+                               Layer layer) const {
     const Parts layout = parts(size);
-    const Meter drawing = meter(size);
     auto moved = [dx, dy](Rect rect) {
         rect.x += dx;
         rect.y += dy;

@@ -93,11 +93,15 @@ struct MeterStrip {
     // parts whose drawing the changed values touch (the meter area, the level
     // line, the fader line). Nothing when they are equal.
     std::vector<Rect> changedParts(const MeterStrip& before, Size size) const;
+    // The same with both strips' meters at `size` already worked out.
+    std::vector<Rect> changedParts(const MeterStrip& before, Size size, const Meter& was, const Meter& is) const;
     // The part of the meter area that differs when `after` replaces this
     // strip: the rows between the two level tops and those of a peak line
     // that moved, across the track; the whole meter area when the fader
     // marker changed. Top to bottom, apart from each other.
     std::vector<Rect> changedMeterRows(const MeterStrip& after, Size size) const;
+    // The same from the two meters and the meter area they are drawn in.
+    static std::vector<Rect> changedMeterRows(const Meter& was, const Meter& is, const Rect& meterArea);
 
     // What of a strip is drawn: all of it, only what stays while the levels
     // change (the number, the empty track and the fader marker beside it),
@@ -108,6 +112,8 @@ struct MeterStrip {
     // The whole strip as display commands, in its own coordinates or moved by (dx, dy).
     DisplayList draw(Size size) const;
     void appendDrawing(DisplayList& into, Size size, double dx = 0, double dy = 0, Layer layer = Layer::all) const;
+    // The same with the strip's meter at `size` already worked out.
+    void appendDrawing(DisplayList& into, Size size, const Meter& drawing, double dx, double dy, Layer layer) const;
     // Whether the two strips show the same channel the same way (group,
     // number, readouts, number size): all but the values are drawn alike.
     bool sameFramingAs(const MeterStrip& other) const;

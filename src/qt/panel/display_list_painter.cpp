@@ -384,7 +384,8 @@ void DisplayListPainter::paint(QPainter& painter, const MeterPanelPicture& pictu
     for (const auto& placed : picture.strips) {
         if (outside(placed.frame)) continue;
         scratch_.clear();
-        placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.frame.x, placed.frame.y, layer);
+        placed.strip.appendDrawing(scratch_, placed.frame.size(), placed.meter(), placed.frame.x, placed.frame.y,
+                                   layer);
         paint(painter, scratch_);
     }
     holdGlyphs_ = false;

@@ -319,6 +319,27 @@ TEST_F(MeterPanelTest, ComposingFromTheFeedUsesItsReadingsAndMotion) {
     EXPECT_FALSE(output[0]->strip.isFaderMoving);
 }
 
+// A placed strip keeps the meter it worked out only while its strip and
+// frame size stay as they were.
+TEST(PlacedMeterStripTest, ItsMeterFollowsTheStripAndTheFrame) {
+    PlacedMeterStrip placed{Rect{10, 20, 15, 100}, MeterStrip{.level = -30.0, .peak = -20.0}};
+    const auto expectMeterOfItsOwn = [&placed](const char* after) {
+        EXPECT_EQ(placed.meter(), placed.strip.meter(placed.frame.size())) << after;
+    };
+    expectMeterOfItsOwn("first");
+    placed.strip.level = -6.0;
+    expectMeterOfItsOwn("a new level");
+    placed.strip.peak = std::nullopt;
+    expectMeterOfItsOwn("the peak gone");
+    placed.frame.height = 60;
+    expectMeterOfItsOwn("a lower frame");
+    placed.frame.x = 40;
+    expectMeterOfItsOwn("a frame moved (the meter is in the strip's own coordinates)");
+    const PlacedMeterStrip copy = placed;
+    EXPECT_EQ(copy.meter(), placed.meter());
+    EXPECT_EQ(copy, placed) << "what it worked out is no part of its value";
+}
+
 TEST_F(MeterPanelTest, OnlyStripsWhoseValuesChangedNeedRedrawing) {
     readings[G::input][0] = MeterReading{-10, -5, 0.0, 3};
     const Size size{117, 100};
