@@ -63,7 +63,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY_SAVED})
 set(PROJECT_SOURCE_DIR ${PROJECT_SOURCE_DIR_SAVED})
 
 add_library(peakwell_test_support STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_folder.cpp ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_folder.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/allocation_count.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/support/build_folders.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/open_descriptors.cpp)
 target_include_directories(peakwell_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(peakwell_test_support PUBLIC GTest::gtest GTest::gmock ws2_32)

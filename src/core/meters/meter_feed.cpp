@@ -8,7 +8,7 @@ std::shared_ptr<MeterFeed> MeterFeed::create(MainLoop& loop) { return std::share
 
 MeterFeed::MeterFeed(MainLoop& loop) : loop_(loop), readings_(objectWillChange_, ReadingsMap{}) {}
 
-void MeterFeed::update(ReadingsMap readings) {
+void MeterFeed::update(const ReadingsMap& readings) {
     if (readings == readings_.get()) return;
 
     const double now = loop_.now();
@@ -45,7 +45,7 @@ void MeterFeed::update(ReadingsMap readings) {
         }
     }
 
-    readings_.set(std::move(readings));
+    readings_.change([&readings](ReadingsMap& stored) { assignReadings(stored, readings); });
     scheduleMotionExpiry();
     changed_.send(Unit{});
 }

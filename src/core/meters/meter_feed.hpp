@@ -43,8 +43,9 @@ public:
     // The readings last handed to update(), with their stream.
     const Published<ReadingsMap>& readings() const { return readings_; }
 
-    // Takes a new readings map; an equal map changes nothing and notifies no one.
-    void update(ReadingsMap readings);
+    // Takes a new readings map; an equal map changes nothing and notifies no
+    // one. The feed keeps its own copy, written over the storage of the last.
+    void update(const ReadingsMap& readings);
     // Whether the channel's fader counts as moving right now.
     bool isFaderMoving(ChannelGroup group, int channel) const;
 

@@ -19,4 +19,11 @@ void MeterReading::update(double newLevel, double time, double elapsed) {
     }
 }
 
+void assignReadings(ReadingsMap& target, const ReadingsMap& source) {
+    // Assigning the whole map would rebuild every group's channels; a
+    // group's own assignment keeps its nodes for the channels it receives.
+    std::erase_if(target, [&source](const auto& group) { return !source.contains(group.first); });
+    for (const auto& [group, channels] : source) target[group] = channels;
+}
+
 }  // namespace peakwell

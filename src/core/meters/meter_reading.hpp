@@ -32,6 +32,11 @@ using ChannelReadings = std::map<int, MeterReading>;
 // Group to its channels. Passed by value; a missing group or channel has no reading.
 using ReadingsMap = std::map<ChannelGroup, ChannelReadings>;
 
+// Makes `target` equal to `source`, reusing the nodes `target` already has.
+// A frame of readings is copied on every tick of the meters; a copy into the
+// previous frame's storage leaves the tick without allocations.
+void assignReadings(ReadingsMap& target, const ReadingsMap& source);
+
 // A group and its rectangle in the meter panel (top-left origin, y down).
 struct MeterGroupFrame {
     ChannelGroup group = ChannelGroup::input;

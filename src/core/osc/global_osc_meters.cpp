@@ -252,6 +252,12 @@ std::optional<std::string> GlobalOSCMeters::activeDeviceName() const {
 }
 
 ReadingsMap GlobalOSCMeters::frame(double now) {
+    ReadingsMap result;
+    frame(now, result);
+    return result;
+}
+
+void GlobalOSCMeters::frame(double now, ReadingsMap& result) {
     expire(now);
     const double previous = lastFrame_.value_or(now);
     lastFrame_ = now;
@@ -265,7 +271,7 @@ ReadingsMap GlobalOSCMeters::frame(double now) {
         }
     }
 
-    ReadingsMap result = readings_;
+    assignReadings(result, readings_);
     for (const auto& [group, pairs] : stereoSettings_) {
         const auto groupReadings = readings_.find(group);
         if (groupReadings == readings_.end()) continue;
@@ -276,7 +282,6 @@ ReadingsMap GlobalOSCMeters::frame(double now) {
             result[group][left + 1].fader = reading->second.fader;
         }
     }
-    return result;
 }
 
 std::optional<OSCFaderRequest> GlobalOSCMeters::faderRequest(const ChannelCounts& counts, double now) {

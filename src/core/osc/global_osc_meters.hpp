@@ -49,6 +49,8 @@ public:
     // Advances peak decay and answers the readings to display, with the
     // faders of linked left channels copied to their right channels.
     ReadingsMap frame(double now);
+    // The same, written over `frame` (whose storage is reused).
+    void frame(double now, ReadingsMap& frame);
 
     // The device name, absent while the mixer reports itself disconnected.
     std::optional<std::string> activeDeviceName() const;

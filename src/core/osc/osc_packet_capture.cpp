@@ -142,19 +142,30 @@ std::optional<std::size_t> OSCPacketCapture::sampleTarget(std::string_view key) 
 
 OSCPacketCapture::Snapshot OSCPacketCapture::snapshot(double now, bool withDiagnostics, const ChannelCounts& counts) {
     Snapshot result;
+    snapshot(now, withDiagnostics, counts, result);
+    return result;
+}
+
+void OSCPacketCapture::snapshot(double now, bool withDiagnostics, const ChannelCounts& counts, Snapshot& result) {
     std::lock_guard guard(lock_);
+    result.diagnostics.reset();
     if (withDiagnostics) result.diagnostics = diagnosticsLocked();
     result.listenerState = listenerState_;
     result.lastPacket = lastPacket_;
     if (listenerState_ && listenerState_->isReady()) {
-        result.readings = meters_.frame(now);
+        meters_.frame(now, result.readings);
         result.deviceName = meters_.activeDeviceName();
         result.request = meters_.faderRequest(counts, now);
         result.awaitingLevelChange = meters_.awaitingLevelChange();
         result.nextChange = meters_.nextChange(counts, now);
+    } else {
+        result.readings.clear();
+        result.deviceName.reset();
+        result.request.reset();
+        result.awaitingLevelChange = false;
+        result.nextChange.reset();
     }
     result.intake = intake_;
-    return result;
 }
 
 std::string OSCPacketCapture::diagnosticsLocked() const {

@@ -82,6 +82,9 @@ public:
     // the frame, the active device name, the fader-request decision for
     // `counts` and the awaiting flag. The meters are left alone otherwise.
     Snapshot snapshot(double now, bool withDiagnostics, const ChannelCounts& counts);
+    // The same, written over `snapshot`: its readings reuse the storage of
+    // the frame it held, so a tick that keeps one snapshot allocates nothing.
+    void snapshot(double now, bool withDiagnostics, const ChannelCounts& counts, Snapshot& snapshot);
 
     // Lets the monitor stop ticking: when nothing was taken in since the
     // snapshot whose `intake` is given, keeps `wake` and answers true; the

@@ -146,7 +146,8 @@ void OSCReceiveMonitor::tick() {
     static const ChannelCounts none;
     const ChannelCounts& counts = totalMixPort_ ? channelCounts_ : none;
 
-    OSCPacketCapture::Snapshot snapshot = capture_->snapshot(now, refreshDue, counts);
+    OSCPacketCapture::Snapshot& snapshot = snapshot_;
+    capture_->snapshot(now, refreshDue, counts, snapshot);
 
     if (refreshDue) {
         nextDiagnosticsRefresh_ = now + diagnosticsInterval;
@@ -168,7 +169,11 @@ void OSCReceiveMonitor::tick() {
     }
 
     status_.setIfChanged(std::move(next));
-    readings_.setIfChanged(std::move(snapshot.readings));
+    // The new frame trades places with the published one, whose storage the
+    // next frame reuses.
+    if (snapshot.readings != readings_.get()) {
+        readings_.change([&snapshot](ReadingsMap& published) { published.swap(snapshot.readings); });
+    }
     deviceName_.setIfChanged(std::move(snapshot.deviceName));
     if (snapshot.diagnostics) diagnostics_.setIfChanged(std::move(*snapshot.diagnostics));
     restUntilSomethingChanges(now, snapshot);

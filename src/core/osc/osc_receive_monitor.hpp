@@ -101,6 +101,9 @@ private:
     // Lets the listener's queue post the wake to the loop while the monitor lives.
     std::shared_ptr<LoopGate> gate_;
     double nextDiagnosticsRefresh_ = 0;
+    // What the last tick took from the capture. Kept between ticks: the
+    // next frame is written over the storage of the one before it.
+    OSCPacketCapture::Snapshot snapshot_;
     // The capture's intake count when the diagnostics text was last built.
     std::uint64_t diagnosedIntake_ = 0;
     std::optional<std::uint16_t> totalMixPort_;

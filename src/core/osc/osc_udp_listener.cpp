@@ -1,5 +1,6 @@
 #include "core/osc/osc_udp_listener.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/osc/osc_fader_request.hpp"
@@ -32,6 +33,7 @@ OSCUDPListener::SocketCalls OSCUDPListener::SocketCalls::system() {
     calls.receiveFrom = [](int descriptor, void* buffer, std::size_t size, sockaddr* sender, socklen_t* senderLength) {
         return native_socket::receiveFrom(descriptor, buffer, size, sender, senderLength);
     };
+    if (const auto read = native_socket::multipleDatagramRead()) calls.receiveDatagrams = read;
     return calls;
 }
 
@@ -42,9 +44,15 @@ std::shared_ptr<OSCUDPListener> OSCUDPListener::create(std::string applicationId
 OSCUDPListener::OSCUDPListener(std::string applicationIdentifier, SocketCalls calls)
     : label_(std::move(applicationIdentifier) + ".osc"),
       calls_(std::move(calls)),
-      // Left unwritten: only the pages a datagram reaches become resident.
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize)),
-      queue_(std::make_unique<SerialQueue>(label_)) {}
+      slots_(calls_.receiveDatagrams ? datagramsPerRead : 1),
+      queue_(std::make_unique<SerialQueue>(label_)) {
+    // Left unwritten: only the pages a datagram reaches become resident.
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(slots_.size() * bufferSize);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        slots_[i].bytes = buffer_.get() + i * bufferSize;
+        slots_[i].capacity = bufferSize;
+    }
+}
 
 OSCUDPListener::~OSCUDPListener() {
     // Nobody else refers to the listener any more, so its fields are ours.
@@ -143,28 +151,46 @@ void OSCUDPListener::startPendingRequest(const std::shared_ptr<OSCUDPListener>& 
 }
 
 void OSCUDPListener::readAvailable(const std::weak_ptr<OSCUDPListener>& weak) {
-    for (int read = 0; read < readsPerEvent; ++read) {
+    for (int read = 0; read < readsPerEvent;) {
         auto self = weak.lock();
         if (!self || !self->receiver_ || self->receiver_->source->isCancelled()) return;
         Receiver& receiver = *self->receiver_;
 
-        sockaddr_in sender{};
-        socklen_t senderLength = sizeof sender;
-        const long received = self->calls_.receiveFrom(receiver.source->handle(), self->buffer_.get(), bufferSize,
-                                                       reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        const std::size_t most = std::min(self->slots_.size(), static_cast<std::size_t>(readsPerEvent - read));
+        const long received = self->receive(receiver.source->handle(), most);
         if (received < 0) {
             const int error = native_socket::lastError();
-            if (native_socket::interrupted(error)) continue;
+            if (native_socket::interrupted(error)) {
+                ++read;
+                continue;
+            }
             if (native_socket::wouldBlock(error)) return;
             receiver.source->cancel();
             self->report(receiver.onState, State::failed(failureText("Reading a UDP datagram", error)));
             return;
         }
-        if (senderLength == sizeof(sockaddr_in) && sender.sin_family == AF_INET &&
-            sender.sin_addr.s_addr == receiver.hostAddress && receiver.onDatagram) {
-            receiver.onDatagram(std::span<const std::uint8_t>(self->buffer_.get(), static_cast<std::size_t>(received)));
+        for (const native_socket::DatagramSlot& slot : std::span(self->slots_).first(received)) {
+            const auto& sender = slot.sender;
+            if (slot.senderLength == sizeof(sockaddr_in) && sender.sin_family == AF_INET &&
+                sender.sin_addr.s_addr == receiver.hostAddress && receiver.onDatagram) {
+                receiver.onDatagram(std::span<const std::uint8_t>(slot.bytes, slot.size));
+            }
         }
+        read += static_cast<int>(received);
+        // Fewer than asked for: nothing more was queued.
+        if (static_cast<std::size_t>(received) < most) return;
     }
+}
+
+long OSCUDPListener::receive(int descriptor, std::size_t most) {
+    if (calls_.receiveDatagrams) return calls_.receiveDatagrams(descriptor, std::span(slots_).first(most));
+    native_socket::DatagramSlot& slot = slots_.front();
+    slot.senderLength = sizeof slot.sender;
+    const long size = calls_.receiveFrom(descriptor, slot.bytes, slot.capacity,
+                                         reinterpret_cast<sockaddr*>(&slot.sender), &slot.senderLength);
+    if (size < 0) return -1;
+    slot.size = static_cast<std::size_t>(size);
+    return 1;
 }
 
 void OSCUDPListener::receiverCancelled(const std::weak_ptr<OSCUDPListener>& weak, int descriptor) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/osc/connection_preferences.hpp"
 #include "core/platform/native_socket.hpp"
@@ -36,10 +37,14 @@ public:
     static constexpr const char* defaultHost = ConnectionPreferences::defaultHost;
     // The identifier the queue label is built from ("peakwell" + ".osc").
     static constexpr const char* defaultApplicationIdentifier = "peakwell";
-    // The largest UDP payload over IPv4; the size of the one receive buffer.
+    // The largest UDP payload over IPv4; the size of each receive buffer.
     static constexpr std::size_t bufferSize = 65'507;
-    // The most reads made for one readiness event of the socket.
+    // The most datagrams read for one readiness event of the socket.
     static constexpr int readsPerEvent = 64;
+    // The most datagrams one call reads where the system reads several at
+    // once (a buffer each). The mixer sends a level frame as a few datagrams
+    // back to back; one call takes them all.
+    static constexpr std::size_t datagramsPerRead = 8;
 
     // What the listener reports: failed with a ready-to-show message, or ready.
     struct State {
@@ -77,14 +82,17 @@ public:
 
     // The calls on the open socket that a healthy system never fails on
     // demand, so that a test can make them fail: making it non-blocking,
-    // keeping child processes from inheriting it, and reading a datagram.
-    // They answer like the system's calls: false or -1 on failure, with the
-    // error in native_socket::lastError(). Called on the listener's queue only.
+    // keeping child processes from inheriting it, and reading datagrams,
+    // several in one call (native_socket::DatagramsRead) or, where that call
+    // is absent, one at a time. They answer like the system's calls: false
+    // or -1 on failure, with the error in native_socket::lastError(). Called
+    // on the listener's queue only.
     struct SocketCalls {
         std::function<bool(int descriptor)> setNonBlocking;
         std::function<bool(int descriptor)> setNotInherited;
         std::function<long(int descriptor, void* buffer, std::size_t size, sockaddr* sender, socklen_t* senderLength)>
             receiveFrom;
+        std::function<long(int descriptor, std::span<native_socket::DatagramSlot> slots)> receiveDatagrams;
 
         // The system's own calls.
         static SocketCalls system();
@@ -141,6 +149,8 @@ private:
     static void readAvailable(const std::weak_ptr<OSCUDPListener>& weak);
     static void receiverCancelled(const std::weak_ptr<OSCUDPListener>& weak, int descriptor);
     static void sendSnapshotRequest(const std::string& address, const sockaddr_in& destination, int descriptor);
+    // Reads up to `most` queued datagrams into the slots: how many, or -1.
+    long receive(int descriptor, std::size_t most);
     void report(const StateHandler& onState, const State& state);
 
     std::string label_;
@@ -149,6 +159,7 @@ private:
     std::unique_ptr<Receiver> receiver_;
     std::optional<Request> pendingRequest_;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::vector<native_socket::DatagramSlot> slots_;  // one per buffer in buffer_
     // Declared last: destroyed first, so the queue's thread has finished
     // (and closed any open socket) before the fields above go away.
     std::unique_ptr<SerialQueue> queue_;

@@ -22,6 +22,8 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,22 @@ long receive(int socket, void* bytes, std::size_t size);
 long receiveFrom(int socket, void* bytes, std::size_t size, sockaddr* sender, socklen_t* senderLength);
 long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* destination, socklen_t length);
 
+// One datagram of a read that takes several at once: the buffer it goes
+// into, then its size and its sender.
+struct DatagramSlot {
+    std::uint8_t* bytes = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    sockaddr_in sender{};
+    socklen_t senderLength = 0;
+};
+// Reads what is queued on a datagram socket, one datagram per slot, in one
+// call and without waiting: how many datagrams (at least one), or -1 with the
+// error in lastError() (a would-block error when none was queued).
+using DatagramsRead = long (*)(int socket, std::span<DatagramSlot> slots);
+// The system's call for that (Linux's recvmmsg), or null where it has none;
+// there datagrams are read one at a time with receiveFrom().
+DatagramsRead multipleDatagramRead();
 // The sockets in a select() set, in ascending order; `highest` is the
 // highest that may be in it (select()'s first argument less one; Windows
 // keeps a list and ignores it).

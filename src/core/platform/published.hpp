@@ -39,8 +39,16 @@ public:
     const T* operator->() const { return &state_->value; }
 
     void set(T value) {
+        change([&value](T& current) { current = std::move(value); });
+    }
+
+    // Assigns through `modify`, which changes the value in place (so a large
+    // value can reuse its own storage), with the same announcement before
+    // and delivery after as set().
+    template <class Modify>
+    void change(Modify&& modify) {
         owner_->send();
-        state_->value = std::move(value);
+        std::forward<Modify>(modify)(state_->value);
         auto state = state_;
         state->subject.send(state->value);
     }

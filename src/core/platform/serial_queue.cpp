@@ -47,13 +47,18 @@ struct SerialQueue::State {
 
     // Runs the tasks queued so far; returns whether more are waiting.
     bool runTasks() {
+        std::unique_lock lock(mutex);
+        // Most turns of a read source's thread find no task: they make no
+        // batch (a deque allocates as it is made).
+        if (tasks.empty()) return false;
         std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(mutex);
-            batch.swap(tasks);
-        }
+        batch.swap(tasks);
+        lock.unlock();
         for (auto& task : batch) task();
-        std::lock_guard lock(mutex);
+        // The tasks go before the lock is taken again: what they hold may
+        // queue more work as it is released.
+        batch.clear();
+        lock.lock();
         return !tasks.empty();
     }
 

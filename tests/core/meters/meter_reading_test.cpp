@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace peakwell {
 namespace {
 
@@ -77,6 +79,30 @@ TEST(MeterReading, FaderOnlyReadingGainsLevelAndPeak) {
 TEST(MeterReading, AbsentDiffersFromPresent) {
     EXPECT_NE(MeterReading{}, (MeterReading{0.0, std::nullopt, std::nullopt, 0}));
     EXPECT_EQ(MeterReading{}, (MeterReading{std::nullopt, std::nullopt, std::nullopt, 0}));
+}
+
+TEST(ReadingsAssignment, MakesTheTargetEqualToTheSourceWhateverItHeld) {
+    using G = ChannelGroup;
+    const MeterReading a{-20.0, -10.0, std::nullopt, 5.0};
+    const MeterReading b{std::nullopt, std::nullopt, -3.0, 0};
+    struct Case {
+        const char* name;
+        ReadingsMap target;
+        ReadingsMap source;
+    };
+    const std::vector<Case> cases{
+        {"into nothing", {}, {{G::input, {{0, a}, {1, b}}}}},
+        {"nothing over something", {{G::input, {{0, a}}}}, {}},
+        {"same shape, new values", {{G::input, {{0, a}, {1, b}}}}, {{G::input, {{0, b}, {1, a}}}}},
+        {"a group gone, another new", {{G::input, {{0, a}}}, {G::output, {{3, b}}}}, {{G::playback, {{2, a}}}}},
+        {"channels gone and new", {{G::output, {{0, a}, {1, a}, {5, b}}}}, {{G::output, {{1, b}, {7, a}}}}},
+        {"an empty group kept", {{G::input, {{0, a}}}}, {{G::input, {}}, {G::output, {{0, b}}}}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        assignReadings(c.target, c.source);
+        EXPECT_EQ(c.target, c.source);
+    }
 }
 
 }  // namespace

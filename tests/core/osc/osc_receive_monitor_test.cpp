@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "core/meters/meter_feed.hpp"
 #include "core/platform/virtual_main_loop.hpp"
 #include "intake_test_datagrams.hpp"
+#include "support/allocation_count.hpp"
 
 namespace peakwell {
 namespace {
@@ -54,7 +56,7 @@ private:
 
 using Status = OSCReceiveMonitor::Status;
 
-class OSCReceiveMonitorTest : public testing::Test {
+class OSCReceiveMonitorTest : public ::testing::Test {
 protected:
     VirtualMainLoop loop;
     std::shared_ptr<FakeListener> listener = std::make_shared<FakeListener>();
@@ -368,6 +370,39 @@ TEST_F(OSCReceiveMonitorTest, NewChannelCountsWakeARestingMonitorForTheirRequest
     EXPECT_TRUE(monitor->isResting());
     loop.advance(0.2);
     EXPECT_EQ(listener->requests.size(), 2u);
+}
+
+TEST_F(OSCReceiveMonitorTest, AStreamingTickCopiesNoFrameOnItsWayToTheFeed) {
+    if (!testing::countsAllocations()) GTEST_SKIP() << "allocations are not counted in this build";
+    // The program's path: every published frame goes on to the meter feed.
+    auto feed = MeterFeed::create(loop);
+    Observers observers;
+    observers.insert(
+        monitor->readings().stream().sink([feed](const ReadingsMap& readings) { feed->update(readings); }));
+    constexpr int channels = 24;
+    const auto levels = [](int frame) {
+        std::vector<Bytes> messages;
+        for (const char* group : {"in", "pb", "out"}) {
+            for (int channel = 0; channel < channels; ++channel) {
+                const float level = -40.0f + static_cast<float>((frame * 7 + channel) % 30);
+                messages.push_back(datagram("/level/" + std::string(group) + "/" + std::to_string(channel), {level}));
+            }
+        }
+        return intake_test::bundle(messages);
+    };
+    startReady(std::nullopt);
+    // The first frames make the channels' storage; every later one reuses it,
+    // so no tick allocates anything per channel.
+    for (int frame = 0; frame < 40; ++frame) {
+        listener->deliver(levels(frame));
+        const std::size_t before = testing::allocationsOnThisThread();
+        loop.advance(tick);
+        const std::size_t allocations = testing::allocationsOnThisThread() - before;
+        ASSERT_EQ(feed->readings().get(), monitor->readings().get());
+        ASSERT_EQ(feed->readings()->at(ChannelGroup::output).at(channels - 1).level,
+                  -40.0 + (frame * 7 + channels - 1) % 30);
+        if (frame >= 2) EXPECT_LT(allocations, std::size_t{channels}) << "frame " << frame;
+    }
 }
 
 }  // namespace

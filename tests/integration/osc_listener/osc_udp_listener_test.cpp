@@ -94,6 +94,14 @@ private:
     bool released_ = false;
 };
 
+// The bytes waiting in a socket's receive queue (datagrams with their overhead).
+std::uint32_t queuedReceiveBytes(int socket) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, info, &length) != 0) return 0;
+    return info[SK_MEMINFO_RMEM_ALLOC];
+}
+
 // Waits until everything submitted to the listener's queue so far has run.
 void drainQueue(OSCUDPListener& listener) {
     std::promise<void> done;
@@ -295,12 +303,7 @@ TEST_F(OSCUDPListenerTest, ReadsAtMost64DatagramsPerReadinessEvent) {
     ASSERT_TRUE(recorder->statesCopy()[0].isReady());
     const auto sockets = udpSocketsBoundTo(port);
     ASSERT_EQ(sockets.size(), 1u);
-    auto queuedBytes = [&] {
-        std::uint32_t info[SK_MEMINFO_VARS] = {};
-        socklen_t length = sizeof info;
-        if (::getsockopt(sockets[0], SOL_SOCKET, SO_MEMINFO, info, &length) != 0) return std::uint32_t{0};
-        return info[SK_MEMINFO_RMEM_ALLOC];
-    };
+    auto queuedBytes = [&] { return queuedReceiveBytes(sockets[0]); };
 
     LoopbackUdpSocket host;
     {
@@ -319,6 +322,32 @@ TEST_F(OSCUDPListenerTest, ReadsAtMost64DatagramsPerReadinessEvent) {
     drainQueue(*listener);
     std::lock_guard lock(batches->mutex);
     EXPECT_EQ(batches->marks, (std::vector<std::size_t>{64, 70}));
+}
+
+TEST_F(OSCUDPListenerTest, DatagramsQueuedTogetherArriveInOrderAndOnlyFromTheHost) {
+    const std::uint16_t port = startReady("127.0.0.2");
+    const auto sockets = udpSocketsBoundTo(port);
+    ASSERT_EQ(sockets.size(), 1u);
+    LoopbackUdpSocket host("127.0.0.2");
+    LoopbackUdpSocket stranger("127.0.0.1");
+    ASSERT_TRUE(host.ok());
+    ASSERT_TRUE(stranger.ok());
+    // Taken in by one readiness event, in as few reads as the system allows.
+    const std::vector<std::pair<LoopbackUdpSocket*, std::string>> sent{
+        {&host, "1"}, {&stranger, "x"}, {&host, "2"}, {&host, ""},  {&stranger, "y"}, {&stranger, "z"},
+        {&host, "3"}, {&host, "4"},     {&host, "5"}, {&host, "6"}, {&stranger, "w"}, {&host, "7"}};
+    {
+        QueueBlocker blocker(*listener);
+        ASSERT_TRUE(sent[0].first->sendTo(port, text(sent[0].second)));
+        ASSERT_TRUE(waitUntil([&] { return queuedReceiveBytes(sockets[0]) > 0; }));
+        const std::uint32_t perDatagram = queuedReceiveBytes(sockets[0]);
+        for (std::size_t i = 1; i < sent.size(); ++i) ASSERT_TRUE(sent[i].first->sendTo(port, text(sent[i].second)));
+        ASSERT_TRUE(waitUntil([&] { return queuedReceiveBytes(sockets[0]) >= sent.size() * perDatagram; }));
+    }
+    ASSERT_TRUE(recorder->waitForDatagrams(8));
+    drainQueue(*listener);
+    EXPECT_EQ(recorder->datagramsCopy(), (std::vector<Bytes>{text("1"), text("2"), Bytes{}, text("3"), text("4"),
+                                                             text("5"), text("6"), text("7")}));
 }
 
 TEST_F(OSCUDPListenerTest, ReleasedListenerClosesItsSocket) {
@@ -429,6 +458,37 @@ TEST(OSCUDPListenerFailureTest, AReadErrorIsReportedClosesTheSocketAndStartOpens
     EXPECT_EQ(second->datagramsCopy(), std::vector<Bytes>{text("again")});
     EXPECT_EQ(first->datagramCount(), 0u);
     EXPECT_EQ(first->statesCopy().size(), 2u);
+}
+
+TEST(OSCUDPListenerFailureTest, AFailedReadOfSeveralDatagramsIsReportedAndClosesTheSocket) {
+    auto calls = OSCUDPListener::SocketCalls::system();
+    if (!calls.receiveDatagrams) GTEST_SKIP() << "this system reads one datagram per call";
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    calls.receiveDatagrams = [failures, read = calls.receiveDatagrams](
+                                 int descriptor, std::span<native_socket::DatagramSlot> slots) -> long {
+        if (failures->load() > 0 && failures->fetch_sub(1) > 0) {
+            native_socket::setLastError(ENOBUFS);
+            return -1;
+        }
+        return read(descriptor, slots);
+    };
+    auto listener = OSCUDPListener::create(OSCUDPListener::defaultApplicationIdentifier, calls);
+    auto recorder = std::make_shared<Recorder>();
+    const std::uint16_t port = testing::freeUdpPort();
+    listener->start(port, "127.0.0.1", recorder->datagramHandler(), recorder->stateHandler());
+    ASSERT_TRUE(recorder->waitForStates(1));
+    LoopbackUdpSocket host;
+    ASSERT_TRUE(host.sendTo(port, text("read")));
+    ASSERT_TRUE(recorder->waitForDatagrams(1));
+
+    *failures = 1;
+    ASSERT_TRUE(host.sendTo(port, text("refused")));
+    ASSERT_TRUE(recorder->waitForStates(2));
+    EXPECT_EQ(recorder->statesCopy(),
+              (std::vector<State>{State::ready(), State::failed(std::string("Reading a UDP datagram failed. ") +
+                                                                std::strerror(ENOBUFS))}));
+    ASSERT_TRUE(waitUntil([&] { return udpSocketsBoundTo(port).empty(); }));
+    EXPECT_EQ(recorder->datagramsCopy(), std::vector<Bytes>{text("read")});
 }
 
 // Fader requests, sent from the receive socket to a stand-in mixer socket.

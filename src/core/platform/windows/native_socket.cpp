@@ -131,6 +131,9 @@ long sendTo(int socket, const void* bytes, std::size_t size, const sockaddr* des
     return ::sendto(handle(socket), static_cast<const char*>(bytes), static_cast<int>(size), 0, destination, length);
 }
 
+// Winsock reads one datagram per call.
+DatagramsRead multipleDatagramRead() { return nullptr; }
+
 // Winsock's sets are a count and a list of sockets, not a bit per number.
 std::vector<int> selectSetMembers(const fd_set& set, int /*highest*/) {
     std::vector<int> members;
